@@ -1,0 +1,84 @@
+// The fakes that tests link in place of the real platform: a scripted
+// terminal, a system with chosen memory, clock and disk space, and a printer
+// that keeps what it is sent.
+//
+// All settings and results live in one FakePlatform. Unit tests use the
+// in-process instance; the session harness puts one in memory shared with
+// the forked child that runs the whole program.
+#ifndef QUORBEL_PLATFORM_FAKE_H
+#define QUORBEL_PLATFORM_FAKE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/system.h"
+#include "platform/terminal.h"
+#include "store/record.h"
+
+struct FakeScreen {
+  Cell cells[kScreenRows][kScreenColumns];
+  int cursor_row;
+  int cursor_column;
+  bool cursor_visible;
+  bool taken;
+};
+
+constexpr size_t kFakeKeysMax = 1 << 16;
+constexpr size_t kFakePrintMax = 4 << 20;
+
+struct FakePlatform {
+  // Terminal.
+  uint8_t keys[kFakeKeysMax];  // the script of key bytes
+  size_t key_count;
+  size_t next_key;
+  bool colour;
+  int bells;
+  bool terminal_open;
+  bool terminal_restored;
+  char farewell[64];
+
+  // System.
+  int os_major;
+  bool keep_memory_ok;
+  uint16_t largest_block;    // paragraphs the system can give
+  bool allocation_fails;     // every request is refused, the largest block offered or not
+  SystemTime clock;
+  uint64_t free_bytes;
+  bool free_bytes_known;
+  int free_space_queries;
+  char stop_at_checkpoint[32];  // the session's process ends there, status 99
+  bool in_session;              // system_exit ends the process instead of throwing
+
+  // Printer.
+  bool printer_ready;
+  bool printer_accepts;
+  int print_jobs;
+  char job_title[64];
+  size_t printed_length;
+  char printed[kFakePrintMax];  // every job's bytes, one after another
+
+  // What the program left: the screen when the script ran out, the screen
+  // and state at the end, and the exit status.
+  FakeScreen at_script_end;
+  ProgramState state_at_script_end;
+  CategoryTable categories_at_script_end;
+  FakeScreen at_exit;
+  int exit_status;
+  bool exited;
+};
+
+extern FakePlatform* fake;
+
+// Puts every setting back to its default: colour, DOS 5, the full block
+// granted, 26 October 1990 13:10, a terabyte free, a ready printer.
+void fake_reset(FakePlatform* f);
+void fake_set_keys(const char* keys, size_t length);
+// Copies the console model into a snapshot.
+void fake_take_screen(FakeScreen* s);
+
+// Thrown by system_exit outside a session, so a unit test sees the end.
+struct FakeProgramEnded {
+  int status;
+};
+
+#endif  // QUORBEL_PLATFORM_FAKE_H

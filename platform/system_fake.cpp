@@ -1,0 +1,44 @@
+#include "platform/fake.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+int system_major_version() { return fake->os_major; }
+
+bool system_keep_program_memory(uint16_t) { return fake->keep_memory_ok; }
+
+bool system_allocate_block(uint16_t paragraphs, uint8_t** block, uint16_t* largest) {
+  static uint8_t memory[kStoreRequestParagraphs * kParagraph];
+  if (fake->allocation_fails || paragraphs > fake->largest_block || paragraphs == 0) {
+    *largest = fake->largest_block;
+    return false;
+  }
+  *block = memory;
+  return true;
+}
+
+void system_clock(SystemTime* now) { *now = fake->clock; }
+
+bool system_free_bytes(uint64_t* bytes) {
+  ++fake->free_space_queries;
+  *bytes = fake->free_bytes;
+  return fake->free_bytes_known;
+}
+
+void system_checkpoint(const char* name) {
+  if (fake->in_session && std::strcmp(name, fake->stop_at_checkpoint) == 0) _exit(99);
+}
+
+void system_exit(int status) {
+  fake_take_screen(&fake->at_exit);
+  if (!fake->at_script_end.taken) {
+    fake->at_script_end = fake->at_exit;
+    fake->state_at_script_end = state;
+    fake->categories_at_script_end = category_table;
+  }
+  fake->exit_status = status;
+  fake->exited = true;
+  if (fake->in_session) _exit(status);
+  throw FakeProgramEnded{status};
+}

@@ -1,0 +1,10 @@
+// The ncurses terminal on streams of the caller's choice, for measuring
+// what it sends (bench/). The program itself opens it with terminal_open.
+#ifndef QUORBEL_PLATFORM_TERMINAL_NCURSES_H
+#define QUORBEL_PLATFORM_TERMINAL_NCURSES_H
+
+#include <cstdio>
+
+bool terminal_open_on(const char* type, FILE* out, FILE* in);
+
+#endif  // QUORBEL_PLATFORM_TERMINAL_NCURSES_H

@@ -1,0 +1,45 @@
+// The console: the program's own model of an 80x25 screen of code page 437
+// cells with PC attributes, the cursor, and the keyboard.
+//
+// Every operation changes the model at once; the terminal is brought up to
+// date before a key is read and whenever a message is shown.
+#ifndef QUORBEL_SCREEN_CONSOLE_H
+#define QUORBEL_SCREEN_CONSOLE_H
+
+#include <cstdint>
+
+#include "platform/terminal.h"
+
+struct ConsoleModel {
+  Cell cells[kScreenRows][kScreenColumns];
+  int cursor_row;
+  int cursor_column;
+  bool cursor_visible;
+  uint8_t clearing_attribute;  // what clear_screen and clear_area put in the cells
+  int display_mode;            // 3: colour text; 7: monochrome text
+  bool terminal_is_open;
+};
+extern ConsoleModel console;
+
+// Screen save buffer: all 2000 cells, character then attribute.
+extern Cell saved_screen[kScreenRows][kScreenColumns];
+
+int query_display_mode();
+void clear_screen();
+void set_cursor(int row, int column);
+void write_text(const char* text, uint8_t attribute);
+void clear_area(int top, int left, int bottom, int right);
+void hide_cursor();
+void show_cursor();
+uint8_t read_key();
+void beep();
+void save_screen();
+void restore_screen();
+[[noreturn]] void end_program(int status);
+
+// Sends the model to the terminal now (what changed since the last time).
+void present_screen();
+
+void reset_console();
+
+#endif  // QUORBEL_SCREEN_CONSOLE_H

@@ -1,0 +1,222 @@
+#include "tests/support/session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/program.h"
+
+const std::string kUp("\0\x48", 2), kDown("\0\x50", 2), kLeft("\0\x4B", 2), kRight("\0\x4D", 2),
+    kF2("\0\x3C", 2), kF4("\0\x3E", 2);
+
+namespace {
+
+Screen screen_of(const FakeScreen& f) {
+  Screen s;
+  std::memcpy(s.cells, f.cells, sizeof s.cells);
+  s.cursor_row = f.cursor_row;
+  s.cursor_column = f.cursor_column;
+  s.cursor_visible = f.cursor_visible;
+  return s;
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_whole(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+void remove_tree(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
+}  // namespace
+
+std::string Screen::row(int r, int first, int last) const {
+  std::string s;
+  for (int c = first; c <= last; ++c) s += static_cast<char>(cells[r][c].ch);
+  return s;
+}
+
+std::string Screen::attrs(int r, int first, int last) const {
+  std::string s;
+  for (int c = first; c <= last; ++c) {
+    uint8_t a = cells[r][c].attr;
+    s += a < 16 ? "0123456789ABCDEF"[a] : a == 0x40 ? 'R' : a == 0x70 ? 'V' : '?';
+  }
+  return s;
+}
+
+std::string Screen::dump() const {
+  std::string out;
+  for (int r = 0; r < kScreenRows; ++r) {
+    std::string line;
+    for (int c = 0; c < kScreenColumns; ++c) {
+      uint8_t ch = cells[r][c].ch;
+      switch (ch) {
+        case 0xDA: case 0xBF: case 0xC0: case 0xD9: line += '+'; break;
+        case 0xC4: line += '-'; break;
+        case 0xB3: line += '|'; break;
+        case 0xB1: line += '#'; break;
+        default: line += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ch == 0 ? ' ' : '.';
+      }
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+  return out;
+}
+
+bool Screen::contains(const std::string& text) const {
+  for (int r = 0; r < kScreenRows; ++r)
+    if (row(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+SessionResult run_session(const Session& session) {
+  char dir_template[] = "/tmp/quorbel-session-XXXXXX";
+  if (!mkdtemp(dir_template)) throw std::runtime_error("mkdtemp");
+  const std::string root = dir_template;
+  const std::string dir = root + "/work";
+  mkdir(dir.c_str(), 0777);
+  for (const auto& [name, bytes] : session.files) write_whole(dir + "/" + name, bytes);
+  const std::string out_path = root + "/stdout";
+
+  void* shared = mmap(nullptr, sizeof(FakePlatform), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) throw std::runtime_error("mmap");
+  FakePlatform* f = static_cast<FakePlatform*>(shared);
+  fake_reset(f);
+  if (session.setup) session.setup(f);
+  f->in_session = true;
+  if (session.keys.size() > kFakeKeysMax) throw std::runtime_error("key script too long");
+  std::memcpy(f->keys, session.keys.data(), session.keys.size());
+  f->key_count = session.keys.size();
+
+  if (session.read_only_directory) {
+    chmod(dir.c_str(), 0555);
+    for (const auto& entry : session.files) chmod((dir + "/" + entry.first).c_str(), 0444);
+  }
+
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    fake = f;
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, STDOUT_FILENO);
+    close(out);
+    if (session.file_size_limit) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{session.file_size_limit, session.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(98);
+    // Root writes anywhere; a read-only folder needs an ordinary user.
+    if (session.read_only_directory && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(97);
+    run_program();
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (session.read_only_directory) chmod(dir.c_str(), 0777);
+
+  SessionResult r;
+  r.raw_status = status;
+  r.at_script_end = screen_of(f->at_script_end);
+  r.at_exit = screen_of(f->at_exit);
+  r.state = f->state_at_script_end;
+  r.categories = f->categories_at_script_end;
+  r.exited = f->exited && WIFEXITED(status);
+  r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.bells = f->bells;
+  r.terminal_restored = f->terminal_restored;
+  r.farewell = f->farewell;
+  r.print_jobs = f->print_jobs;
+  r.job_title = f->job_title;
+  r.printed.assign(f->printed, f->printed_length);
+  r.free_space_queries = f->free_space_queries;
+  r.standard_output = read_whole(out_path);
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") r.files[name] = read_whole(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  munmap(shared, sizeof(FakePlatform));
+  remove_tree(dir);
+  unlink(out_path.c_str());
+  rmdir(root.c_str());
+  return r;
+}
+
+namespace {
+
+void put(std::string& bytes, size_t offset, size_t width, const std::string& value) {
+  bytes.replace(offset, std::min(width, value.size()), value.substr(0, width));
+}
+
+}  // namespace
+
+std::string record_bytes(const Fields& f) {
+  std::string b(kRecordSize, '\0');
+  put(b, 0, 20, f.last);
+  put(b, 20, 20, f.first);
+  put(b, 40, 20, f.middle);
+  put(b, 60, 40, f.address);
+  put(b, 100, 20, f.city);
+  put(b, 120, 2, f.state);
+  put(b, 122, 5, f.zip);
+  put(b, 127, 13, f.phone);
+  put(b, 140, 10, f.birthday);
+  put(b, 150, 40, f.notes);
+  b[190] = static_cast<char>(f.categories);
+  return b;
+}
+
+std::string header_bytes(const HeaderFields& h) {
+  std::string b(kRecordSize, '\0');
+  b[0] = static_cast<char>(h.count & 0xFF);
+  b[1] = static_cast<char>(h.count >> 8);
+  b[2] = static_cast<char>(h.day);
+  b[3] = static_cast<char>(h.month);
+  b[4] = static_cast<char>(h.year & 0xFF);
+  b[5] = static_cast<char>(h.year >> 8);
+  b[6] = static_cast<char>(h.minute);
+  b[7] = static_cast<char>(h.hour);
+  b[8] = static_cast<char>(0xC0);
+  b[9] = 0;
+  for (size_t k = 0; k < h.names.size() && k < 8; ++k) put(b, 10 + 10 * k, 10, h.names[k]);
+  return b;
+}
+
+std::string data_file(const std::vector<Fields>& records, HeaderFields header) {
+  header.count = static_cast<uint16_t>(records.size());
+  std::string bytes = header_bytes(header);
+  for (const Fields& f : records) bytes += record_bytes(f);
+  return bytes;
+}

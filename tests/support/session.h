@@ -1,0 +1,89 @@
+// The session harness: runs the whole program, start-up to exit, against
+// the fake platform, from a script of key bytes, in a fresh temporary
+// directory. When the script is used up the terminal reports itself closed.
+// Afterwards a test reads the screen, the bells, the exit status, the
+// printer's bytes and the files left behind.
+//
+// Also the fixture builders: records and data files from field values.
+#ifndef QUORBEL_TESTS_SUPPORT_SESSION_H
+#define QUORBEL_TESTS_SUPPORT_SESSION_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fake.h"
+
+// Keys without a character code, as read_key gives them: 0 then the scan code.
+extern const std::string kUp, kDown, kLeft, kRight, kF2, kF4;
+constexpr char kEnter = '\r';
+constexpr char kEsc = '\x1b';
+constexpr char kBackspace = '\b';
+
+struct Session {
+  std::string keys;
+  std::map<std::string, std::string> files;  // written into the directory first
+  // Runs fake_reset's defaults through this before the program starts.
+  void (*setup)(FakePlatform*) = nullptr;
+  uint64_t file_size_limit = 0;    // RLIMIT_FSIZE of the program's process; 0: none
+  bool read_only_directory = false;  // the program runs as an unprivileged user in a folder it cannot write
+};
+
+struct Screen {
+  Cell cells[kScreenRows][kScreenColumns];
+  int cursor_row;
+  int cursor_column;
+  bool cursor_visible;
+
+  // The raw code page 437 bytes of a row, or of part of it.
+  std::string row(int r, int first = 0, int last = kScreenColumns - 1) const;
+  // One character per cell: the attribute's value in hex when below 16;
+  // 'R' black on red, 'V' reverse (0x70), '?' any other.
+  std::string attrs(int r, int first = 0, int last = kScreenColumns - 1) const;
+  // The screen as 25 readable lines: frames as + - |, the field fill as #,
+  // other bytes outside ASCII as '.', trailing blanks cut.
+  std::string dump() const;
+  bool contains(const std::string& text) const;
+};
+
+struct SessionResult {
+  Screen at_script_end;  // when the script was used up (or at the end, if that came first)
+  Screen at_exit;
+  ProgramState state;    // when the script was used up
+  CategoryTable categories;
+  bool exited;           // ended through the program's own end
+  int exit_status;
+  int bells;
+  bool terminal_restored;
+  std::string farewell;  // what was left on the terminal when it was restored
+  std::string standard_output;
+  int print_jobs;
+  std::string job_title;
+  std::string printed;
+  int free_space_queries;
+  std::map<std::string, std::string> files;  // the directory afterwards
+  int raw_status;  // waitpid status of the program's process
+};
+
+SessionResult run_session(const Session& session);
+
+// A record's field values; each is cut to its field's width.
+struct Fields {
+  std::string last, first, middle, address, city, state, zip, phone, birthday, notes;
+  uint8_t categories = 0;
+};
+std::string record_bytes(const Fields& f);
+
+struct HeaderFields {
+  uint16_t count = 0;
+  uint8_t day = 0, month = 0;
+  uint16_t year = 0;
+  uint8_t minute = 0, hour = 0;
+  std::vector<std::string> names;  // up to eight, each cut to 10
+};
+std::string header_bytes(const HeaderFields& h);
+// A header whose count is the number of records, then the records.
+std::string data_file(const std::vector<Fields>& records, HeaderFields header = {});
+
+#endif  // QUORBEL_TESTS_SUPPORT_SESSION_H
