@@ -14,4 +14,10 @@ void load_list(int fd);
 bool save_list();
 bool file_exists(const char* name);
 
+// Puts the flushed file `temp_name` in place as QUORBEL.DAT, keeping the old
+// QUORBEL.DAT as QUORBEL.BAK. At every moment QUORBEL.DAT is the old list or
+// the new one, whole; false when the new file could not be put in place (the
+// old files are then as they were and the temporary file is gone).
+bool replace_data_file(const char* temp_name);
+
 #endif  // QUORBEL_STORE_DATA_FILE_H
