@@ -70,7 +70,7 @@ SessionResult run_session(const Session& session);
 
 // A record's field values; each is cut to its field's width.
 struct Fields {
-  std::string last, first, middle, address, city, state, zip, phone, birthday, notes;
+  std::string last{}, first{}, middle{}, address{}, city{}, state{}, zip{}, phone{}, birthday{}, notes{};
   uint8_t categories = 0;
 };
 std::string record_bytes(const Fields& f);
@@ -80,7 +80,7 @@ struct HeaderFields {
   uint8_t day = 0, month = 0;
   uint16_t year = 0;
   uint8_t minute = 0, hour = 0;
-  std::vector<std::string> names;  // up to eight, each cut to 10
+  std::vector<std::string> names{};  // up to eight, each cut to 10
 };
 std::string header_bytes(const HeaderFields& h);
 // A header whose count is the number of records, then the records.

@@ -1,0 +1,62 @@
+# Shared by the end-to-end tests: runs the real binary in a real terminal
+# (a private tmux server, 80x25) in a fresh folder, types and reads the screen.
+# Source it with the path to quorbel as $1.
+set -u
+QUORBEL=$(realpath "${1:?usage: $0 path/to/quorbel}")
+E2E_NAME=$(basename "$0" .sh)
+E2E_SOCKET="quorbel-$$-$E2E_NAME"
+WORK=$(mktemp -d "/tmp/quorbel-e2e-XXXXXX")
+chmod 755 "$WORK"
+
+tm() { TERM=${TERM:-xterm} tmux -L "$E2E_SOCKET" "$@"; }
+e2e_cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
+trap e2e_cleanup EXIT
+
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+# Starts the program in $WORK. When it ends, the pane shows its exit status
+# and the terminal's settings, then waits.
+start_quorbel() {
+  tm new-session -d -x 80 -y 25 -c "$WORK" \
+    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 $* '$QUORBEL'; echo \"EXIT=\$?\"; stty -a | tr '\n' ' '; echo; exec sleep 600"
+  tm set-option -g remain-on-exit on >/dev/null
+}
+
+screen() { tm capture-pane -p "$@"; }
+
+fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  screen
+  exit 1
+}
+
+# Waits up to five seconds for text to appear on the screen.
+wait_for() {
+  local text=$1
+  for _ in $(seq 50); do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "did not see: $text"
+}
+
+# Types keys one send-keys at a time, with a pause, so that an ESC is never
+# taken for the start of a longer key.
+type_keys() {
+  for k in "$@"; do
+    tm send-keys -- "$k"
+    sleep 0.15
+  done
+}
+
+# Line r (1-based) of the screen.
+line() { screen | sed -n "${1}p"; }
+
+expect_line() {
+  local n=$1 want=$2 got
+  got=$(line "$n")
+  [ "$got" = "$want" ] || fail "line $n: wanted [$want], got [$got]"
+}
+
+pass() { echo "PASS: $E2E_NAME"; exit 0; }

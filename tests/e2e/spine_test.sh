@@ -1,0 +1,42 @@
+# The real binary in a real terminal: frames and titles, an unknown key, a
+# cursor key, quitting, and the terminal left as it was.
+. "$(dirname "$0")/lib.sh"
+
+start_quorbel
+wait_for "press any key to begin"
+type_keys Space
+wait_for "[ Memory ]"
+screen | grep -qF "┌─[ Memory ]────────┐" || fail "memory window frame"
+screen | grep -qF "┌─[ Categories ]────┐" || fail "categories window frame"
+screen | grep -qF "[ Input ]" || fail "input window"
+screen | grep -qF "Commands: C, D, H, I, L, R, S, U, V, <, >" || fail "command list"
+screen | grep -qF "Records     : 0000" || fail "record count"
+
+type_keys x
+wait_for "Unknown Command"
+
+# A key without a character code: its leading 0 is unknown, and so is the
+# scan code of cursor down (that of P). Cursor up's scan code is that of H
+# and opens the help.
+type_keys Escape n Enter
+sleep 0.2
+screen | grep -qF "Unknown Command" && fail "error line not blanked"
+type_keys Down
+wait_for "Unknown Command"
+type_keys Up
+wait_for "[ Help ]"
+type_keys Escape
+sleep 0.3
+screen | grep -qF "[ Help ]" && fail "help still showing"
+
+# Colour: the memory frame in brown/yellow (PC 6), the title in light magenta.
+screen -e | head -1 | grep -q $'\e\\[' || fail "no colour on the screen"
+
+type_keys Escape y Enter
+wait_for "EXIT="
+expect_line 1 "All done!"
+expect_line 2 ""
+line 3 | grep -q "^EXIT=0" || fail "exit status"
+screen -J | grep -q " icanon " || fail "terminal left in raw mode"
+screen -J | grep -q " echo " || fail "terminal left without echo"
+pass
