@@ -29,6 +29,23 @@ type_keys Escape
 sleep 0.3
 screen | grep -qF "[ Help ]" && fail "help still showing"
 
+# A typed character outside ASCII arrives as one code page 437 byte, which
+# the editor refuses; a character without one is refused the same way.
+type_keys v
+wait_for "Record Number ?"
+type_keys é
+wait_for "Illegal Character"
+type_keys Escape
+type_keys 7 Enter
+wait_for "Record Number Out Of Range"
+
+# Too small a terminal shows what it needs; made larger, the screen is back.
+tm resize-window -x 60 -y 20
+wait_for "needs a terminal of 80x25"
+tm resize-window -x 80 -y 25
+wait_for "Commands: C, D, H, I, L, R, S, U, V, <, >"
+screen | grep -qF "Record Number Out Of Range" || fail "the error line did not come back"
+
 # Colour: the memory frame in brown/yellow (PC 6), the title in light magenta.
 screen -e | head -1 | grep -q $'\e\\[' || fail "no colour on the screen"
 
