@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/terminal_ncurses.h"
 #include "screen/colours.h"
@@ -28,6 +29,8 @@ void show_record(const char* name, const char* address) {
 }
 
 void BM_NextRecordBytes(benchmark::State& st) {
+  setenv("LINES", "25", 1);
+  setenv("COLUMNS", "80", 1);
   FILE* out = std::tmpfile();
   FILE* in = std::fopen("/dev/null", "r");
   terminal_open_on("xterm-256color", out, in);

@@ -20,6 +20,7 @@
 namespace {
 
 SCREEN* term_screen;
+FILE* term_out;  // where the terminal's output goes
 bool utf8;
 bool colour;      // the terminal has colours and NO_COLOR is not set
 bool bright_fg;   // 16 foreground colours; otherwise 8 plus bold
@@ -125,10 +126,10 @@ void redraw() {
 
 // An underline cursor where the terminal can set the cursor's shape.
 void underline_cursor(bool on) {
-  char* ss = tigetstr(on ? "Ss" : "Se");
-  if (!ss || ss == reinterpret_cast<char*>(-1)) return;
-  putp(on ? tiparm(ss, 3) : ss);
-  fflush(stdout);
+  if (on)
+    terminal_send_capability(term_out, "Ss", 3);
+  else
+    terminal_send_capability(term_out, "Se", -1);
 }
 
 int scan_code(int key) {
@@ -164,6 +165,7 @@ bool terminal_open_on(const char* type, FILE* out, FILE* in) {
   utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   term_screen = newterm(type, out, in);
   if (!term_screen) return false;
+  term_out = out;
   set_term(term_screen);
   raw();
   noecho();
@@ -259,10 +261,9 @@ void terminal_close(const char* farewell) {
   underline_cursor(false);
   endwin();
   // Leave the user's term_screen cleared with the farewell at its top left.
-  char* clear = tigetstr("clear");
-  if (clear && clear != reinterpret_cast<char*>(-1)) putp(clear);
-  std::fputs(farewell, stdout);
-  std::fflush(stdout);
+  terminal_send_capability(term_out, "clear", -1);
+  std::fputs(farewell, term_out);
+  std::fflush(term_out);
   delscreen(term_screen);
   term_screen = nullptr;
 }

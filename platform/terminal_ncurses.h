@@ -7,4 +7,8 @@
 
 bool terminal_open_on(const char* type, FILE* out, FILE* in);
 
+// Sends the terminal's own string for a terminfo capability (with one
+// numeric parameter, or none when it is negative) if it has one.
+void terminal_send_capability(FILE* out, const char* name, int parameter);
+
 #endif  // QUORBEL_PLATFORM_TERMINAL_NCURSES_H
