@@ -23,6 +23,12 @@
 // The store is one block of memory seen as 192-byte slots. Slot 0 holds the
 // image of the data file's header block; slots 1 to record_count hold the
 // records in list order. The capacity counts slot 0.
+//
+// The memory panel describes the store in a model of the old PC's memory:
+// one address space from 0, in which the program's own 2,688 paragraphs
+// (43,008 bytes) come first and the store's block follows at once. So
+// store_base is 43,008, and the panel's Total, the address just past the
+// store, is 43,008 + the store's size: 698,368 with the full block.
 #ifndef QUORBEL_STORE_RECORD_H
 #define QUORBEL_STORE_RECORD_H
 
