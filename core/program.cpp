@@ -86,8 +86,11 @@ void start_up() {
   if (fd < 0) {
     show_message("No Data File");
   } else {
-    load_list(fd);
+    LoadResult loaded = load_list(fd);
     show_header_panel();
+    // What was not loaded would be cut from the file at the next save.
+    if (loaded == LoadResult::TooLong) show_error("List Too Long: Some Not Read");
+    if (loaded == LoadResult::ReadError) show_error("Read Error: List Incomplete");
   }
 
   draw_window(categories_window, "Categories", ColourRole::Cyan, ColourRole::LightRed);

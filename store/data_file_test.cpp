@@ -1,0 +1,242 @@
+#include "store/data_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "store/record.h"
+#include "tests/support/store_fixture.h"
+
+namespace {
+
+using DataFile = StoreTest;
+
+std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const char*>(slot(k)), kRecordSize); }
+
+std::string error_line(const Screen& s) { return s.row(6, 40, 69); }
+
+void set_names(const std::vector<std::string>& names) {
+  for (size_t k = 0; k < names.size(); ++k) std::strncpy(category_table.names[k], names[k].c_str(), 11);
+}
+
+const std::vector<Fields> kThree = {
+    {"Smith", "John", "Quincy", "12 Elm Street", "Springfield", "IL", "62701", "555-1234", "1950-01-01", "friend", 0x0A},
+    {"Jones", "Ann", "", "4 Oak Road", "Dover", "DE", "19901", "", "", "", 0x0D},
+    {"Brown", "", "", "", "", "", "", "", "", "full width notes field of forty chars!!", 0x1A},
+};
+
+TEST_F(DataFile, SaveWritesTheHeaderAndEveryRecordByteForByte) {
+  put_records(kThree);
+  set_names({"Family", "Friends", "Work", "TenLetters"});
+  ASSERT_TRUE(save_list());
+
+  std::string file = read_file(kDataFileName);
+  ASSERT_EQ(192u * 4, file.size());
+  // count 3, then day, month, year, minute, hour, record size
+  EXPECT_EQ(std::string("\x03\x00\x1A\x0A\xC6\x07\x0A\x0D\xC0\x00", 10), file.substr(0, 10));
+  EXPECT_EQ(std::string("Family\0\0\0\0", 10), file.substr(10, 10));
+  EXPECT_EQ(std::string("TenLetters", 10), file.substr(40, 10));
+  EXPECT_EQ(std::string(192 - 50, '\0'), file.substr(50, 142));
+  for (uint16_t k = 1; k <= 3; ++k) EXPECT_EQ(record_bytes(kThree[k - 1]), file.substr(192 * k, 192)) << k;
+  // Slot 0 holds what was written as the header, and the stamp is the save's.
+  EXPECT_EQ(file.substr(0, 192), slot_bytes(0));
+  EXPECT_EQ(26, state.last_update.day);
+  EXPECT_EQ(13, state.last_update.hour);
+  EXPECT_EQ(10, state.last_update.minute);
+  EXPECT_FALSE(exists(kTempFileName));
+  EXPECT_EQ("Saving Data To Disk", screen().row(5, 40, 58));
+}
+
+TEST_F(DataFile, AnEmptyListIsTheHeaderAlone) {
+  ASSERT_TRUE(save_list());
+  std::string file = read_file(kDataFileName);
+  ASSERT_EQ(192u, file.size());
+  EXPECT_EQ(std::string("\0\0", 2), file.substr(0, 2));
+}
+
+TEST_F(DataFile, SaveThenLoadGivesBackEveryByte) {
+  put_records(kThree);
+  // Bytes a text-mode file would translate, in every field.
+  Fields odd;
+  odd.last = "\x0A\x0D\x1A\x1B\xFF";
+  odd.notes = std::string("\x01\x7F\x80\xC4", 4);
+  odd.categories = 0xFF;
+  write_slot(4, reinterpret_cast<const uint8_t*>(record_bytes(odd).data()));
+  slot(4)[191] = 0x55;  // the reserved byte is kept as well
+  state.record_count = 4;
+  set_names({"A", "B"});
+  ASSERT_TRUE(save_list());
+  std::string before[5];
+  for (uint16_t k = 0; k <= 4; ++k) before[k] = slot_bytes(k);
+
+  use_store(100);
+  LoadResult result = load_list(open_data_file());
+  EXPECT_EQ(LoadResult::Whole, result);
+  EXPECT_EQ(4, state.record_count);
+  for (uint16_t k = 0; k <= 4; ++k) EXPECT_EQ(before[k], slot_bytes(k)) << k;
+  EXPECT_EQ(0, slot(5)[0]);
+}
+
+// The number of records follows from the number of whole blocks, for a file
+// cut at every length, whatever the header's count says.
+TEST_F(DataFile, LoadsWholeBlocksOnly) {
+  std::string whole = data_file({{"One"}, {"Two"}, {"Three"}, {"Four"}}, {});
+  whole[0] = 9;  // a count that disagrees
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    use_store(100);
+    write_file(kDataFileName, whole.substr(0, length));
+    ASSERT_EQ(LoadResult::Whole, load_list(open_data_file())) << length;
+    uint16_t blocks = static_cast<uint16_t>(length / 192);
+    ASSERT_EQ(blocks > 0 ? blocks - 1 : 0, state.record_count) << length;
+    // Nothing of an incomplete block reaches the store.
+    ASSERT_EQ(std::string(192, '\0'), slot_bytes(blocks)) << length;
+  }
+  use_store(100);
+  write_file(kDataFileName, whole.substr(0, 100));
+  load_list(open_data_file());
+  EXPECT_EQ(0, state.record_count);
+  write_file(kDataFileName, whole.substr(0, 192 * 5) + std::string(100, 'x'));
+  load_list(open_data_file());
+  EXPECT_EQ(4, state.record_count);
+  EXPECT_EQ("Four", std::string(reinterpret_cast<const char*>(slot(4))));
+}
+
+TEST_F(DataFile, LoadClosesTheFileAndShowsItsMessage) {
+  write_file(kDataFileName, data_file({{"One"}}));
+  int fd = open_data_file();
+  ASSERT_GE(fd, 0);
+  load_list(fd);
+  EXPECT_EQ(-1, fcntl(fd, F_GETFD));
+  EXPECT_EQ("Loading data...", screen().row(5, 40, 54));
+}
+
+TEST_F(DataFile, MissingFileCannotBeOpened) { EXPECT_EQ(-1, open_data_file()); }
+
+// A store of three slots holds two records.
+TEST_F(DataFile, SaysWhenTheFileHoldsMoreThanTheStoreTakes) {
+  struct Case {
+    size_t records;
+    size_t extra_bytes;
+    LoadResult result;
+    uint16_t count;
+  } cases[] = {
+      {2, 0, LoadResult::Whole, 2},
+      {2, 191, LoadResult::Whole, 2},  // the tail is no record
+      {3, 0, LoadResult::TooLong, 2},
+      {5, 50, LoadResult::TooLong, 2},
+  };
+  for (const Case& c : cases) {
+    use_store(3);
+    std::vector<Fields> records;
+    for (size_t i = 0; i < c.records; ++i) records.push_back(Fields{"R" + std::to_string(i + 1)});
+    write_file(kDataFileName, data_file(records) + std::string(c.extra_bytes, 'x'));
+    EXPECT_EQ(c.result, load_list(open_data_file())) << c.records << "+" << c.extra_bytes;
+    EXPECT_EQ(c.count, state.record_count);
+    EXPECT_EQ(record_bytes({"R2"}), slot_bytes(2));
+  }
+}
+
+TEST_F(DataFile, AFileThatCannotBeReadIsReported) {
+  ASSERT_EQ(0, mkdir(path(kDataFileName).c_str(), 0755));
+  int fd = open_data_file();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(LoadResult::ReadError, load_list(fd));
+  EXPECT_EQ(0, state.record_count);
+}
+
+// Blocks arrive through a pipe a few bytes at a time; each is put together whole.
+TEST_F(DataFile, LoadGathersShortReads) {
+  std::string bytes = data_file({{"One"}, {"Two"}, {"Three"}});
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe(pipe_fds));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    for (size_t at = 0; at < bytes.size(); at += 7) {
+      if (write(pipe_fds[1], bytes.data() + at, std::min<size_t>(7, bytes.size() - at)) < 0) _exit(1);
+      usleep(200);
+    }
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  EXPECT_EQ(LoadResult::Whole, load_list(pipe_fds[0]));
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(3, state.record_count);
+  EXPECT_EQ(record_bytes({"Three"}), slot_bytes(3));
+}
+
+// Every failing save leaves the old list as it was, removes its temporary
+// file, says so and reports it.
+class FailingSave : public DataFile {
+ protected:
+  void SetUp() override {
+    DataFile::SetUp();
+    old_file_ = data_file({{"Old"}, {"List"}}, {0, 1, 2, 1989, 3, 4, {"Kept"}});
+    write_file(kDataFileName, old_file_);
+    std::vector<Fields> many(20, Fields{"New", "Record"});
+    put_records(many);
+  }
+  void expect_nothing_changed(const std::string& message) {
+    EXPECT_EQ(old_file_, read_file(kDataFileName));
+    EXPECT_FALSE(exists(kTempFileName));
+    EXPECT_FALSE(exists(kBackupFileName));
+    EXPECT_EQ(message, error_line(screen()).substr(0, message.size()));
+    EXPECT_EQ(1, fake->bells);
+  }
+  std::string old_file_;
+};
+
+TEST_F(FailingSave, WhenTheFileCannotBeCreated) {
+  // The temporary name is taken by a folder.
+  ASSERT_EQ(0, mkdir(path(kTempFileName).c_str(), 0755));
+  EXPECT_FALSE(save_list());
+  EXPECT_EQ(old_file_, read_file(kDataFileName));
+  EXPECT_EQ("Can't Open Output File", error_line(screen()).substr(0, 22));
+  EXPECT_EQ(1, fake->bells);
+  EXPECT_EQ(std::string(30, ' '), screen().row(5, 40, 69));  // nothing was being saved
+}
+
+TEST_F(FailingSave, WhenTheDiskFillsUp) {
+  rlimit old_limit;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
+  rlimit small = old_limit;
+  small.rlim_cur = 1000;  // room for five of the 21 blocks
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  bool saved = save_list();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved);
+  expect_nothing_changed("Write Error: List Not Saved");
+}
+
+TEST_F(FailingSave, WhenTheNewFileCannotBePutInPlace) {
+  // QUORBEL.DAT is a folder and the backup name a folder that is not empty,
+  // so the old one can neither be linked nor renamed to the backup.
+  std::remove(path(kDataFileName).c_str());
+  ASSERT_EQ(0, mkdir(path(kDataFileName).c_str(), 0755));
+  ASSERT_EQ(0, mkdir(path(kBackupFileName).c_str(), 0755));
+  write_file(std::string(kBackupFileName) + "/inside", "x");
+  EXPECT_FALSE(save_list());
+  struct stat st;
+  ASSERT_EQ(0, stat(path(kDataFileName).c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_FALSE(exists(kTempFileName));
+  EXPECT_EQ("Can't Replace QUORBEL.DAT", error_line(screen()).substr(0, 25));
+}
+
+// A save that succeeds keeps the old list as the backup.
+TEST_F(FailingSave, ButAGoodSaveKeepsTheOldListAsBackup) {
+  ASSERT_TRUE(save_list());
+  EXPECT_EQ(old_file_, read_file(kBackupFileName));
+  EXPECT_EQ(192u * 21, read_file(kDataFileName).size());
+  EXPECT_EQ(0, fake->bells);
+}
+
+}  // namespace
