@@ -1,15 +1,147 @@
 #include "screen/panels.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "screen/colours.h"
+#include "screen/console.h"
 #include "screen/windows.h"
 #include "store/record.h"
 
-void show_header_panel() {}
-void show_memory_panel() { state.capacity = capacity_for(state.store_paragraphs); }
-void draw_record_window() {}
-void show_record_fields() {}
+namespace {
+
+constexpr const char* kHeaderTitle = "Quorbel by TELVO Ver 1.0";
+
+// Writes text from a record or the file header at the cursor. Every byte is
+// shown as its glyph: a line feed in a field is data, not a new line, so a
+// stray 0x0A in a loaded record cannot throw the rest of the field into the
+// next window.
+void write_field(const char* text, uint8_t attribute) {
+  for (const char* p = text; *p; ++p) {
+    int row = console.cursor_row;
+    int column = console.cursor_column;
+    char one[2] = {*p == '\n' ? ' ' : *p, 0};
+    write_text(one, attribute);
+    if (*p == '\n') console.cells[row][column].ch = '\n';  // the panels never reach the last row, so nothing scrolled
+  }
+}
+
+void print_field_at(int column, int row, const char* text, uint8_t attribute) {
+  set_cursor(row, column);
+  write_field(text, attribute);
+}
+
+void print_memory_figure(int row, const char* label, long value) {
+  char figure[20];
+  std::snprintf(figure, sizeof figure, "%6ld", value);
+  print_at(2, row, label, attr(ColourRole::Brown));
+  print_at(13, row, figure, attr(ColourRole::White));
+}
+
+// Line k (1 to 8) of the categories panel, the name in `name_attribute`.
+void print_category_line(int k, uint8_t name_attribute) {
+  char number[6] = {' ', static_cast<char>('0' + k), ' ', '-', ' ', 0};
+  print_in_categories_window(2, k + 1, number, attr(ColourRole::Cyan), "", name_attribute);
+  write_field(category_table.names[k - 1], name_attribute);
+}
+
+}  // namespace
+
+void show_header_panel() {
+  header_window = Window{24, 75, 0, 7};
+  draw_window(header_window, kHeaderTitle, ColourRole::Green, ColourRole::Yellow);
+  clear_window_interior(header_window);
+
+  uint16_t shown = state.current_record;
+  state.current_record = 0;
+  unpack_current_record();
+  state.current_record = shown;
+
+  const uint8_t label = attr(ColourRole::Green);
+  const uint8_t value = attr(ColourRole::Yellow);
+  print_labelled_value(26, 2, "Records     : ", label, "%04d", value, state.record_count);
+  const Timestamp& t = state.last_update;
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, " <%02d/%02d/%04d - %02d:%02d>", t.month, t.day, t.year, t.hour, t.minute);
+  print_at(26, 3, "Last Update :", label);
+  write_text(stamp, value);
+  print_at(26, 5, "Messages    : ", label);
+  print_at(26, 6, "Error Report: ", label);
+}
+
+void show_memory_panel() {
+  const long paragraphs = state.store_paragraphs;
+  const long base = static_cast<long>(state.store_base / kParagraph);
+  state.capacity = capacity_for(state.store_paragraphs);
+  print_memory_figure(2, "Total    :", (base + paragraphs) * kParagraph);
+  print_memory_figure(3, "In Use   :", 655360L - paragraphs * kParagraph);
+  print_memory_figure(4, "Space    :", paragraphs * kParagraph / kRecordSize);
+}
+
+void draw_record_window() {
+  char title[20];
+  std::snprintf(title, sizeof title, "Record: %d", state.current_record);
+  draw_window(record_window, title, ColourRole::Red, ColourRole::LightCyan);
+  clear_area(10, 35, 16, 74);
+  // The longest name line runs on to column 79, past the frame; a shorter
+  // one must not leave the tail of a longer one out there.
+  clear_area(11, 76, 11, 79);
+  const uint8_t label = attr(ColourRole::Green);
+  print_in_record_window(2, 2, "Name   :", label);
+  print_in_record_window(2, 3, "Address:", label);
+  print_in_record_window(2, 6, "Phone  :", label);
+  print_in_record_window(27, 6, "Birthday:", label);
+  print_in_record_window(2, 7, "Notes  :", label);
+}
+
+void show_record_fields() {
+  if (state.record_count == 0 || state.current_record == 0) return;
+  const uint8_t data = attr(ColourRole::Yellow);
+  const int left = record_window.left;
+  const int top = record_window.top;
+
+  // The name line: long names give way to the middle initial.
+  size_t n = std::strlen(current.last_name) + std::strlen(current.first_name) + std::strlen(current.middle_name) + 3;
+  print_field_at(left + 11, top + 2, current.last_name, data);
+  if (current.first_name[0] || current.middle_name[0]) {
+    write_text(", ", data);
+    write_field(current.first_name, data);
+    write_text(" ", data);
+    if (n > 41) {
+      if (current.middle_name[0]) {
+        char initial[3] = {current.middle_name[0], '.', 0};
+        write_field(initial, data);
+      }
+    } else {
+      write_field(current.middle_name, data);
+    }
+  }
+
+  print_field_at(left + 11, top + 3, current.address, data);
+
+  print_field_at(left + 11, top + 4, current.city, data);
+  if (current.city[0]) write_text(", ", data);
+  write_field(current.state, data);
+  write_text("  ", data);
+  write_field(current.zip_code, data);
+
+  print_field_at(left + 11, top + 6, current.phone_number, data);
+  print_field_at(left + 38, top + 6, current.birthday, data);
+  print_field_at(left + 11, top + 7, current.notes, data);
+
+  show_categories_panel();
+}
+
 int show_current_record() {
   unpack_current_record();
+  draw_record_window();
+  show_record_fields();
   return 1;
 }
-void show_categories_panel() {}
+
+void show_categories_panel() {
+  clear_window_interior(categories_window);
+  for (int k = 1; k <= kCategoryCount; ++k) print_category_line(k, attr(ColourRole::LightGreen));
+  for (int k = 1; k <= kCategoryCount; ++k)
+    if (current.categories & (1u << (k - 1))) print_category_line(k, highlight_attribute());
+}
