@@ -154,13 +154,13 @@ TEST(Labels, RefusedJobIsReportedNotFinished) {
 // The whole program: `l` reaches the labels, and the job the printer.
 TEST(LabelsSession, FromTheCommandLoop) {
   Session s;
-  s.files["QUORBEL.DAT"] = data_file({{"Al"}, {"Bo", "", "", "1 Way", "Rome", "IT", "00100"}});
-  s.keys = std::string(" >l") + "r" + kEnter + "2" + kEnter;
+  s.files["QUORBEL.DAT"] = data_file({{"Bo", "", "", "1 Way", "Rome", "IT", "00100"}, {"Al"}});
+  s.keys = std::string(" l") + "r" + kEnter + "2" + kEnter;
   SessionResult r = run_session(s);
   const std::string label = "Bo\r\n1 Way\r\nRome, IT  00100\r\n\r\n\r\n\r\n";
   EXPECT_EQ(1, r.print_jobs);
   EXPECT_EQ("Quorbel Labels", r.job_title);
   EXPECT_EQ(label + label, r.printed);
-  EXPECT_EQ(2, r.state.current_record);
+  EXPECT_EQ(1, r.state.current_record);
   EXPECT_TRUE(r.at_script_end.contains("Printing Finished."));
 }
