@@ -1,9 +1,14 @@
 #include "store/quit.h"
 
+#include "commands/remove_sort.h"
+#include "platform/system.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
+#include "screen/panels.h"
 #include "screen/windows.h"
+#include "store/data_file.h"
+#include "store/record.h"
 
 namespace {
 
@@ -13,15 +18,52 @@ namespace {
   fatal_exit("All done!\n\n", attr(ColourRole::Green));
 }
 
+// The new file's size in blocks: the header block and one per record.
+uint64_t blocks_needed() { return static_cast<uint64_t>(state.record_count) + 1; }
+
 }  // namespace
 
 void quit_program() {
   char answer[10] = {};
   if (edit_line("Are you ready to quit [y/n]? ", answer, attr(ColourRole::Cyan), 1) == 0) return;
   if (answer[0] != 'y' && answer[0] != 'Y') return;
-  say_all_done();
+  if (!state.modified) say_all_done();
+
+  sort_records();
+  while (blocks_needed() > free_blocks_on_disk()) {
+    show_error("Not Enough Disk Space");
+    edit_line("Replace and press [Return] ", answer, attr(ColourRole::Cyan), 0);
+  }
+  // The old QUORBEL.DAT becomes QUORBEL.BAK inside the save, once the new
+  // list is whole on the disk.
+  if (save_list()) say_all_done();
+
+  // Nothing was lost: the old files are as they were, the reason stands on
+  // the error line, and the changed list stays in memory with `modified`
+  // set, so the user can make room and quit again. The sort may have moved
+  // the current record to another slot: show it under its new number.
+  show_current_record();
 }
 
-uint64_t free_blocks_on_disk() { return 0; }
+uint64_t free_blocks_on_disk() {
+  uint64_t bytes = 0;
+  // When the free space cannot be learned the save goes ahead; a disk that
+  // is really full makes the save fail, and that leaves the old files whole.
+  if (!system_free_bytes(&bytes)) return UINT64_MAX;
+  return bytes / kRecordSize;
+}
 
-void quit_on_signal() { say_all_done(); }
+void quit_on_signal() {
+  // Saving reads no key, but a closed terminal answers every read at once:
+  // a call made while the list is being saved ends the program at once.
+  static bool saving = false;
+  if (!saving && state.modified) {
+    struct Saving {
+      Saving() { saving = true; }
+      ~Saving() { saving = false; }
+    } during_save;
+    sort_records();
+    save_list();
+  }
+  say_all_done();
+}
