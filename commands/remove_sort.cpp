@@ -70,12 +70,18 @@ void sort_records() {
   uint16_t shown = state.current_record;
   for (int i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i + 1);
   merge_sort(0, n);
-  for (int i = 0; i < n; ++i) {
-    std::memcpy(sorted_records + static_cast<size_t>(i) * kRecordSize, slot(order[i]), kRecordSize);
+  // The records before the first that moves stay; the rest go out in their
+  // new order and come back in one piece.
+  int first_moved = 0;
+  while (first_moved < n && order[first_moved] == first_moved + 1) ++first_moved;
+  int moved = n - first_moved;
+  for (int i = first_moved; i < n; ++i) {
+    std::memcpy(sorted_records + static_cast<size_t>(i - first_moved) * kRecordSize, slot(order[i]), kRecordSize);
     // The record on display stays the current record in its new slot.
     if (order[i] == shown) state.current_record = static_cast<uint16_t>(i + 1);
   }
-  if (n > 0) std::memcpy(slot(1), sorted_records, static_cast<size_t>(n) * kRecordSize);
+  if (moved > 0)
+    std::memcpy(slot(static_cast<uint16_t>(first_moved + 1)), sorted_records, static_cast<size_t>(moved) * kRecordSize);
   show_message("Sort Finished.");
 }
 
