@@ -1,0 +1,45 @@
+# The real binary told to stop by SIGHUP, then by SIGTERM, after a record
+# was entered and while a second one is half typed: the list is saved
+# without a question (the half-typed record is not part of it), the program
+# says "All done!", exits 0 and leaves the terminal as it found it.
+. "$(dirname "$0")/lib.sh"
+
+quorbel_pid() {
+  local shell_pid pid
+  shell_pid=$(tm display-message -p '#{pane_pid}')
+  for pid in $(pgrep -P "$shell_pid"); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = quorbel ] && { echo "$pid"; return; }
+  done
+}
+
+for signal in HUP TERM; do
+  rm -f "$WORK"/QUORBEL.*
+  start_quorbel
+  wait_for "press any key to begin"
+  type_keys Space
+  wait_for "Commands: "
+  type_keys i S m i t h Enter
+  for _ in $(seq 10); do type_keys Enter; done
+  wait_for "Records     : 0001"
+  type_keys i J o
+  wait_for "Last Name>"
+
+  pid=$(quorbel_pid)
+  [ -n "$pid" ] || fail "no quorbel process ($signal)"
+  kill -s "$signal" "$pid"
+  wait_for "EXIT="
+
+  expect_line 1 "All done!"
+  line 3 | grep -q "^EXIT=0" || fail "exit status after SIG$signal"
+  screen -J | grep -q " icanon " || fail "terminal left in raw mode after SIG$signal"
+  screen -J | grep -q " echo " || fail "terminal left without echo after SIG$signal"
+  [ "$(tm display-message -p '#{alternate_on}')" = 0 ] || fail "still on the alternate screen after SIG$signal"
+  [ "$(tm display-message -p '#{cursor_flag}')" = 1 ] || fail "cursor hidden after SIG$signal"
+
+  [ -f "$WORK/QUORBEL.DAT" ] || fail "no QUORBEL.DAT after SIG$signal"
+  [ "$(stat -c %s "$WORK/QUORBEL.DAT")" = 384 ] || fail "QUORBEL.DAT is not a header and one record after SIG$signal"
+  [ "$(dd if="$WORK/QUORBEL.DAT" bs=1 skip=192 count=5 2>/dev/null)" = Smith ] || fail "the record is not Smith after SIG$signal"
+  ls "$WORK" | grep -qv '^QUORBEL\.DAT$' && fail "other files left after SIG$signal: $(ls "$WORK")"
+  tm kill-server >/dev/null 2>&1
+done
+pass
