@@ -8,9 +8,11 @@
 #   CUPS_SERVER             the socket, so libcups and lpadmin talk to this server
 #   QUORBEL_TEST_CUPS_DIR   the folder: backend URI "quorbeltest:$QUORBEL_TEST_CUPS_DIR/out/NAME"
 #                           makes a queue that writes job N to out/NAME/job-N
-# When no server can be started (no cupsd, or not root and cupsd refuses to
-# run as this user) the command runs without them and the CUPS tests skip;
-# as root with cupsd installed a server that does not start is an error.
+# As root the server runs its jobs as lp (cupsd will not run them as root);
+# as another user, as that user. When no server can be started (cupsd or the
+# client programs missing, or cupsd refusing to run for a user who is not
+# root) the command runs without them and the CUPS tests skip; as root with
+# CUPS installed, a server that does not start is an error.
 set -u
 
 if [ $# -eq 0 ]; then
@@ -18,13 +20,18 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 
-cupsd=$(command -v cupsd || ls /usr/sbin/cupsd 2>/dev/null || true)
-if [ -z "$cupsd" ]; then
-  echo "with-cups: cupsd is not installed; the CUPS tests will skip (scripts/deps.sh installs it)" >&2
+# cupsd, lpadmin, cupsdisable and cupsreject live in /usr/sbin, which a
+# user who is not root often lacks in PATH.
+export PATH="$PATH:/usr/sbin:/sbin"
+cupsd=$(command -v cupsd || true)
+if [ -z "$cupsd" ] || ! command -v lpstat >/dev/null || ! command -v lpadmin >/dev/null; then
+  echo "with-cups: cupsd, lpstat or lpadmin is not installed; the CUPS tests will skip" \
+       "(scripts/deps.sh installs cups-daemon and cups-client)" >&2
   exec "$@"
 fi
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/quorbel-cups.XXXXXX") || exit 1
+# In /tmp whatever TMPDIR says: a unix socket's path must stay short.
+dir=$(mktemp -d /tmp/quorbel-cups.XXXXXX) || exit 1
 chmod 755 "$dir"
 if [ "$(id -u)" -eq 0 ]; then
   run_user=lp
