@@ -1,12 +1,12 @@
 // The printer through libcups: the default destination of the CUPS server
 // that libcups is set to (CUPS_SERVER, client.conf, lpoptions: CUPS's own
 // settings; the program reads none of its own).
-#include "platform/printer.h"
-
 #include <cups/cups.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/printer.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ const char* const kJobOptions[][2] = {
 
 // A connection to the server, or null when it cannot be reached in time.
 http_t* connect_to_server() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectMilliseconds, nullptr);
+  http_t* http =
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMilliseconds, nullptr);
   // Without a callback a read or write that waits longer fails the request.
   if (http != nullptr) httpSetTimeout(http, kAnswerSeconds, nullptr, nullptr);
   return http;

@@ -8,14 +8,14 @@
 // D: prints the paged two-column telephone directory.
 void directory_command();
 
-constexpr int kRowColumns = 75;       // columns 0 to 74 of a row line
+constexpr int kRowColumns = 75;        // columns 0 to 74 of a row line
 constexpr int kRightEntryColumn = 40;  // where the right entry starts
 
 // The state of one directory run, reset at the start of every run.
 struct DirectoryLayout {
-  uint8_t page_number;      // pages finished; the footer shows it after the increment
-  uint8_t lines_on_page;    // printer lines on this page; 0: its heading is still to come
-  bool left_entry_pending;  // a left entry waits in row_lines for its row to be printed
+  uint8_t page_number;                 // pages finished; the footer shows it after the increment
+  uint8_t lines_on_page;               // printer lines on this page; 0: its heading is still to come
+  bool left_entry_pending;             // a left entry waits in row_lines for its row to be printed
   char row_lines[3][kRowColumns + 1];  // names, addresses, city-state-zip lines; terminated
 };
 
