@@ -6,7 +6,7 @@
 # tests through it); without it the test skips.
 if [ -z "${QUORBEL_TEST_CUPS_DIR:-}" ] || [ -z "${CUPS_SERVER:-}" ]; then
   echo "SKIP: no private CUPS server; run the tests through scripts/with-cups.sh (as make test does)"
-  exit 0
+  exit 77
 fi
 . "$(dirname "$0")/lib.sh"
 
