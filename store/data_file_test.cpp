@@ -20,6 +20,8 @@ std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const c
 
 std::string error_line(const Screen& s) { return s.row(6, 40, 69); }
 
+std::string pad_to(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
 void set_names(const std::vector<std::string>& names) {
   for (size_t k = 0; k < names.size(); ++k) std::strncpy(category_table.names[k], names[k].c_str(), 11);
 }
@@ -237,6 +239,33 @@ TEST_F(FailingSave, ButAGoodSaveKeepsTheOldListAsBackup) {
   EXPECT_EQ(old_file_, read_file(kBackupFileName));
   EXPECT_EQ(192u * 21, read_file(kDataFileName).size());
   EXPECT_EQ(0, fake->bells);
+}
+
+// The whole program: a changed list that cannot be saved when the user
+// quits leaves the old file as it was, says why, and keeps the program going.
+TEST(DataFileSession, AFailedSaveAtQuitLeavesTheOldFile) {
+  struct Case {
+    uint64_t file_size_limit;
+    bool read_only_directory;
+    std::string message;
+  } cases[] = {
+      {1000, false, "Write Error: List Not Saved"},  // the new list needs 1,344 bytes
+      {0, true, "Can't Open Output File"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    std::string old_file = data_file({{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+    s.files[kDataFileName] = old_file;
+    s.file_size_limit = c.file_size_limit;
+    s.read_only_directory = c.read_only_directory;
+    s.keys = std::string(" iZed") + std::string(11, kEnter) + kEsc + "y" + kEnter;
+    SessionResult r = run_session(s);
+    EXPECT_EQ(pad_to(c.message, 30), r.at_script_end.row(6, 40, 69)) << c.message;
+    EXPECT_EQ(old_file, r.files[kDataFileName]) << c.message;
+    EXPECT_EQ(0u, r.files.count(kTempFileName)) << c.message;
+    EXPECT_EQ(0u, r.files.count(kBackupFileName)) << c.message;
+    EXPECT_EQ(6, r.state.record_count) << c.message;  // the changed list is still there
+  }
 }
 
 }  // namespace
