@@ -46,6 +46,7 @@ struct FakePlatform {
   uint64_t free_bytes;
   bool free_bytes_known;
   int free_space_queries;
+  bool no_hard_links;           // the file system cannot give a file a second name
   char stop_at_checkpoint[32];  // the session's process ends there, status 99
   bool in_session;              // system_exit ends the process instead of throwing
 

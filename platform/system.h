@@ -28,6 +28,10 @@ void system_clock(SystemTime* now);
 // cannot be learned.
 bool system_free_bytes(uint64_t* bytes);
 
+// Gives the file `from` the second name `to`; false where the file system
+// has no hard links.
+bool system_hard_link(const char* from, const char* to);
+
 // A named point of a multi-step file operation. The program does nothing
 // there; a test can stop the process at one to see what the disk then holds.
 void system_checkpoint(const char* name);

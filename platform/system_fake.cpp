@@ -26,6 +26,8 @@ bool system_free_bytes(uint64_t* bytes) {
   return fake->free_bytes_known;
 }
 
+bool system_hard_link(const char* from, const char* to) { return !fake->no_hard_links && link(from, to) == 0; }
+
 void system_checkpoint(const char* name) {
   if (fake->in_session && std::strcmp(name, fake->stop_at_checkpoint) == 0) _exit(99);
 }

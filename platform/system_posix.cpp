@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -38,6 +39,8 @@ bool system_free_bytes(uint64_t* bytes) {
   *bytes = static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
   return true;
 }
+
+bool system_hard_link(const char* from, const char* to) { return link(from, to) == 0; }
 
 void system_checkpoint(const char*) {}
 

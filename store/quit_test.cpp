@@ -202,20 +202,27 @@ TEST(QuitSave, StoppedAtEachStepLeavesAWholeList) {
     const std::string* dat;  // what QUORBEL.DAT holds; nullptr: there is none
     bool backup;             // QUORBEL.BAK holds the old list
     std::vector<Fields> next_saved;  // what the next run saves after adding Young
+    bool no_hard_links = false;      // the backup is a copy of the old file
   } cases[] = {
       {"temp-written", true, &old_list, false, after_old},
       {"backup-made", true, &old_list, true, after_old},
       {"replaced", true, &new_list, true, after_new},
       {"temp-written", false, nullptr, false, {{"Young"}}},
       {"replaced", false, &new_alone, false, {{"Young"}, {"adams"}}},
+      {"backup-made", true, &old_list, true, after_old, true},
+      {"replaced", true, &new_list, true, after_new, true},
   };
   for (const Case& c : cases) {
     static char checkpoint[32];
+    static bool no_hard_links;
     std::snprintf(checkpoint, sizeof checkpoint, "%s", c.checkpoint);
-    const std::string what = std::string(c.checkpoint) + (c.old_file ? " with an old file" : " without");
+    no_hard_links = c.no_hard_links;
+    const std::string what = std::string(c.checkpoint) + (c.old_file ? " with an old file" : " without") +
+                             (c.no_hard_links ? ", no hard links" : "");
     Session s;
     s.setup = [](FakePlatform* f) {
       std::snprintf(f->stop_at_checkpoint, sizeof f->stop_at_checkpoint, "%s", checkpoint);
+      f->no_hard_links = no_hard_links;
     };
     if (c.old_file) s.files["QUORBEL.DAT"] = old_list;
     s.keys = kTitleKey + input("adams") + kQuit;
