@@ -20,12 +20,14 @@ void view_record_by_number() {
 
 void next_record() {
   if (state.record_count == 0) return;
-  state.current_record = state.current_record < state.record_count ? static_cast<uint16_t>(state.current_record + 1) : 1;
+  state.current_record =
+      state.current_record < state.record_count ? static_cast<uint16_t>(state.current_record + 1) : 1;
   show_current_record();
 }
 
 void previous_record() {
   if (state.record_count == 0) return;
-  state.current_record = state.current_record > 1 ? static_cast<uint16_t>(state.current_record - 1) : state.record_count;
+  state.current_record =
+      state.current_record > 1 ? static_cast<uint16_t>(state.current_record - 1) : state.record_count;
   show_current_record();
 }

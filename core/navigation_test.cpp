@@ -25,29 +25,17 @@ TEST(Navigation, StepsAndViews) {
   struct Case {
     int records;
     std::string keys;
-    int shown;        // the record on display afterwards
+    int shown;  // the record on display afterwards
     bool out_of_range;
   } cases[] = {
-      {5, ">", 2, false},
-      {5, ">>>>", 5, false},
-      {5, ">>>>>", 1, false},  // from the last to the first
-      {5, "<", 5, false},      // from the first to the last
-      {5, "<<", 4, false},
-      {5, "><", 1, false},
-      {1, ">", 1, false},
-      {1, "<", 1, false},
+      {5, ">", 2, false},          {5, ">>>>", 5, false},    {5, ">>>>>", 1, false},  // from the last to the first
+      {5, "<", 5, false},                                                             // from the first to the last
+      {5, "<<", 4, false},         {5, "><", 1, false},      {1, ">", 1, false},         {1, "<", 1, false},
       {5, kF4 + kF4, 3, false},  // F4 and F2 arrive as > and <
-      {5, kF2, 5, false},
-      {12, "v3\r", 3, false},
-      {12, "V12\r", 12, false},
-      {12, "v12x\r", 12, false},
-      {12, "v 7\r", 7, false},
-      {12, "v\t7\r", 7, false},
-      {12, "v0\r", 1, true},
-      {12, "v-3\r", 1, true},
-      {12, "vabc\r", 1, true},
-      {12, "v13\r", 1, true},
-      {12, "v00012\r", 1, false},  // four characters at most: 0001
+      {5, kF2, 5, false},          {12, "v3\r", 3, false},   {12, "V12\r", 12, false},   {12, "v12x\r", 12, false},
+      {12, "v 7\r", 7, false},     {12, "v\t7\r", 7, false}, {12, "v0\r", 1, true},      {12, "v-3\r", 1, true},
+      {12, "vabc\r", 1, true},     {12, "v13\r", 1, true},   {12, "v00012\r", 1, false},  // four characters at most:
+                                                                                          // 0001
       {12, "v3\rv99\r>", 4, true},  // out of range keeps the record; > goes on from it
       {12, "v\r", 1, false},        // an empty answer does nothing
   };
@@ -56,7 +44,8 @@ TEST(Navigation, StepsAndViews) {
     std::string what = std::to_string(c.records) + " records, keys " + c.keys;
     EXPECT_EQ(c.shown, r.state.current_record) << what;
     EXPECT_TRUE(r.at_script_end.row(9, 24, 75).find(title_of(c.shown)) != std::string::npos) << what;
-    EXPECT_EQ("Rec" + std::to_string(c.shown) + " ", r.at_script_end.row(11, 35, 35 + 3 + std::to_string(c.shown).size()))
+    EXPECT_EQ("Rec" + std::to_string(c.shown) + " ",
+              r.at_script_end.row(11, 35, 35 + 3 + std::to_string(c.shown).size()))
         << what;
     bool error_shown = r.at_script_end.row(6, 40, 69).find("Record Number Out Of Range") != std::string::npos;
     // the error stands until the next key
@@ -87,10 +76,10 @@ TEST(Navigation, AnEmptyListStaysAsItIs) {
 // own categories highlighted.
 TEST(Navigation, RedrawsTheRecordAndItsCategories) {
   Session s;
-  s.files["QUORBEL.DAT"] = data_file({{"Longname", "First", "Middle", std::string(40, 'A'), "", "", "", "", "",
-                                       std::string(40, 'N'), 0x01},
-                                      {"B", "", "", "", "", "", "", "", "", "", 0x80}},
-                                     {0, 0, 0, 0, 0, 0, {"One", "", "", "", "", "", "", "Eight"}});
+  s.files["QUORBEL.DAT"] =
+      data_file({{"Longname", "First", "Middle", std::string(40, 'A'), "", "", "", "", "", std::string(40, 'N'), 0x01},
+                 {"B", "", "", "", "", "", "", "", "", "", 0x80}},
+                {0, 0, 0, 0, 0, 0, {"One", "", "", "", "", "", "", "Eight"}});
   s.keys = " >";
   SessionResult r = run_session(s);
   const Screen& sc = r.at_script_end;

@@ -74,8 +74,8 @@ TEST_F(Panels, CityStateZipLine) {
 }
 
 TEST_F(Panels, RecordWindowCellByCell) {
-  put_records({{"Smith", "John", "Q", "12 Elm Street", "Springfield", "IL", "62701", "555-1234", "01/02/1950",
-                "likes tea"}});
+  put_records(
+      {{"Smith", "John", "Q", "12 Elm Street", "Springfield", "IL", "62701", "555-1234", "01/02/1950", "likes tea"}});
   for (int k = 2; k <= 12; ++k) write_slot(static_cast<uint16_t>(k), slot(1));
   state.record_count = 12;
   Screen s = show(12);
@@ -101,9 +101,17 @@ TEST_F(Panels, RecordWindowCellByCell) {
 }
 
 TEST_F(Panels, ShorterRecordLeavesNothingOfTheLongerBehind) {
-  Fields big{std::string(20, 'L'), std::string(20, 'F'), std::string(20, 'M'), std::string(40, 'A'),
-             std::string(20, 'C'),  "ST",                 "99999",             std::string(13, 'P'),
-             std::string(10, 'B'),  std::string(40, 'N'), 0xFF};
+  Fields big{std::string(20, 'L'),
+             std::string(20, 'F'),
+             std::string(20, 'M'),
+             std::string(40, 'A'),
+             std::string(20, 'C'),
+             "ST",
+             "99999",
+             std::string(13, 'P'),
+             std::string(10, 'B'),
+             std::string(40, 'N'),
+             0xFF};
   put_records({big, {"Short"}});
   show(1);
   Screen s = show(2);
@@ -124,8 +132,7 @@ TEST_F(Panels, CategoriesPanelHighlightsTheRecordsCategories) {
     std::string name = names[k - 1];
     EXPECT_EQ(pad(" " + std::to_string(k) + " - " + name, 18), s.row(8 + k, 2, 19)) << k;
     char highlight = k == 1 || k == 8 ? 'R' : 'A';
-    EXPECT_EQ("33333" + std::string(name.size(), highlight) + std::string(13 - name.size(), '7'),
-              s.attrs(8 + k, 2, 19))
+    EXPECT_EQ("33333" + std::string(name.size(), highlight) + std::string(13 - name.size(), '7'), s.attrs(8 + k, 2, 19))
         << k;
   }
   EXPECT_EQ(pad("", 18), s.row(8, 2, 19));

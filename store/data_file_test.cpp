@@ -27,7 +27,8 @@ void set_names(const std::vector<std::string>& names) {
 }
 
 const std::vector<Fields> kThree = {
-    {"Smith", "John", "Quincy", "12 Elm Street", "Springfield", "IL", "62701", "555-1234", "1950-01-01", "friend", 0x0A},
+    {"Smith", "John", "Quincy", "12 Elm Street", "Springfield", "IL", "62701", "555-1234", "1950-01-01", "friend",
+     0x0A},
     {"Jones", "Ann", "", "4 Oak Road", "Dover", "DE", "19901", "", "", "", 0x0D},
     {"Brown", "", "", "", "", "", "", "", "", "full width notes field of forty chars!!", 0x1A},
 };

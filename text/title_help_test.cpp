@@ -47,9 +47,9 @@ TEST_F(Overlay, HelpRestoresTheScreenAndStopsAtEsc) {
     size_t read;
   } cases[] = {
       {"\x1b", 1},
-      {"  \x1b", 3},                    // ESC on page 3
+      {"  \x1b", 3},  // ESC on page 3
       {std::string(10, ' ') + "\x1b", 11},
-      {std::string(11, 'h'), 11},        // any key ends page 11
+      {std::string(11, 'h'), 11},                            // any key ends page 11
       {std::string("\0\x48", 2) + std::string(9, ' '), 11},  // a two-byte key turns two pages
   };
   for (const Case& c : cases) {
