@@ -49,11 +49,13 @@ void set_cursor(int row, int column) {
   console.cursor_column = column;
 }
 
-void write_text(const char* text, uint8_t attribute) {
+namespace {
+
+void write_bytes(const char* text, uint8_t attribute, bool line_feeds) {
   int r = console.cursor_row;
   int c = console.cursor_column;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (*p == '\n') {
+    if (*p == '\n' && line_feeds) {
       c = 0;
       if (r == kScreenRows - 1)
         scroll_up();
@@ -72,6 +74,12 @@ void write_text(const char* text, uint8_t attribute) {
   }
   set_cursor(r, c);
 }
+
+}  // namespace
+
+void write_text(const char* text, uint8_t attribute) { write_bytes(text, attribute, true); }
+
+void write_cells(const char* text, uint8_t attribute) { write_bytes(text, attribute, false); }
 
 void clear_area(int top, int left, int bottom, int right) {
   for (int r = top; r <= bottom; ++r)

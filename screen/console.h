@@ -28,6 +28,9 @@ int query_display_mode();
 void clear_screen();
 void set_cursor(int row, int column);
 void write_text(const char* text, uint8_t attribute);
+// The same, but a line feed too is a cell like any other byte: for text from
+// a record or the data file, where every byte is data.
+void write_cells(const char* text, uint8_t attribute);
 void clear_area(int top, int left, int bottom, int right);
 void hide_cursor();
 void show_cursor();

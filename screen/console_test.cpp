@@ -56,6 +56,11 @@ TEST_F(ConsoleTest, LineFeedStartsTheNextRowAndControlBytesAreCells) {
   write_text("\n", 2);
   EXPECT_EQ(24, console.cursor_row);
   EXPECT_EQ('b', console.cells[3][0].ch);
+  // Record text keeps its line feeds as cells.
+  set_cursor(10, 20);
+  write_cells("a\nb", 14);
+  EXPECT_EQ("a\nb", row(10, 20, 22));
+  EXPECT_EQ(23, console.cursor_column);
 }
 
 TEST_F(ConsoleTest, RestoreGivesBackEveryCell) {

@@ -12,19 +12,10 @@ namespace {
 
 constexpr const char* kHeaderTitle = "Quorbel by TELVO Ver 1.0";
 
-// Writes text from a record or the file header at the cursor. Every byte is
-// shown as its glyph: a line feed in a field is data, not a new line, so a
-// stray 0x0A in a loaded record cannot throw the rest of the field into the
-// next window.
-void write_field(const char* text, uint8_t attribute) {
-  for (const char* p = text; *p; ++p) {
-    int row = console.cursor_row;
-    int column = console.cursor_column;
-    char one[2] = {*p == '\n' ? ' ' : *p, 0};
-    write_text(one, attribute);
-    if (*p == '\n') console.cells[row][column].ch = '\n';  // the panels never reach the last row, so nothing scrolled
-  }
-}
+// Text from a record or the file header is data: every byte is shown as its
+// glyph, so a stray 0x0A in a loaded record cannot throw the rest of the
+// field into the next window.
+void write_field(const char* text, uint8_t attribute) { write_cells(text, attribute); }
 
 void print_field_at(int column, int row, const char* text, uint8_t attribute) {
   set_cursor(row, column);

@@ -58,10 +58,7 @@ void quit_on_signal() {
   // a call made while the list is being saved ends the program at once.
   static bool saving = false;
   if (!saving && state.modified) {
-    struct Saving {
-      Saving() { saving = true; }
-      ~Saving() { saving = false; }
-    } during_save;
+    saving = true;
     sort_records();
     save_list();
   }
