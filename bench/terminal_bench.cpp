@@ -1,15 +1,20 @@
 // What one step to the next record costs on the wire: the bytes the
-// terminal is sent when the record window's fields change.
+// terminal is sent when `>` redraws the record window for another record,
+// after the first full draw of the main screen.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/terminal_ncurses.h"
 #include "screen/colours.h"
 #include "screen/console.h"
+#include "screen/panels.h"
 #include "screen/windows.h"
+#include "store/record.h"
 
 namespace {
 
@@ -20,13 +25,8 @@ long file_size(FILE* f) {
   return static_cast<long>(s.st_size);
 }
 
-void show_record(const char* name, const char* address) {
-  clear_area(10, 35, 16, 74);
-  print_at(35, 11, name, attr(ColourRole::Yellow));
-  print_at(35, 12, address, attr(ColourRole::Yellow));
-  print_at(35, 13, "Springfield, IL  62704", attr(ColourRole::Yellow));
-  print_at(35, 15, "555-0100", attr(ColourRole::Yellow));
-}
+// Field text without its 0 byte: a full field has none.
+void put(char* field, size_t width, const char* text) { std::memcpy(field, text, std::min(width, std::strlen(text))); }
 
 void BM_NextRecordBytes(benchmark::State& st) {
   setenv("LINES", "25", 1);
@@ -37,23 +37,51 @@ void BM_NextRecordBytes(benchmark::State& st) {
   reset_console();
   console.terminal_is_open = true;
   choose_colours();
-  draw_window(record_window, "Record: 1", ColourRole::Red, ColourRole::LightCyan);
-  show_record("Smith, John Quincy", "12 Elm St");
+
+  static uint8_t block[3 * kRecordSize];
+  reset_record_state();
+  store_memory = block;
+  state.store_paragraphs = 3 * kRecordSize / kParagraph;  // the memory panel sets the capacity from it
+  state.record_count = 2;
+  AddressRecord& a = *record_slot(1);
+  put(a.last_name, 20, "Smith");
+  put(a.first_name, 20, "John");
+  put(a.middle_name, 20, "Quincy");
+  put(a.address, 40, "12 Elm St");
+  put(a.city, 20, "Springfield");
+  put(a.state, 2, "IL");
+  put(a.zip_code, 5, "62704");
+  put(a.phone_number, 13, "555-0100");
+  put(a.birthday, 10, "March 3");
+  a.categories = 0x05;
+  AddressRecord& b = *record_slot(2);
+  put(b.last_name, 20, "Baker");
+  put(b.first_name, 20, "Ann");
+  put(b.address, 40, "4 Oak Avenue");
+  put(b.city, 20, "Rome");
+  put(b.state, 2, "GA");
+  put(b.zip_code, 5, "30161");
+  put(b.notes, 40, "cousin");
+  b.categories = 0x80;
+
+  draw_window(memory_window, "Memory", ColourRole::Brown, ColourRole::LightMagenta);
+  show_memory_panel();
+  show_header_panel();
+  draw_window(categories_window, "Categories", ColourRole::Cyan, ColourRole::LightRed);
+  draw_window(input_window, "Input", ColourRole::Magenta, ColourRole::White);
+  state.current_record = 1;
+  show_current_record();
   present_screen();
   long full = file_size(out);
-  long change = 0;
-  int i = 0;
+  long steps = 0;
   for (auto _ : st) {
-    long before = file_size(out);
-    if (++i % 2)
-      show_record("Baker, Ann", "4 Oak Avenue");
-    else
-      show_record("Smith, John Quincy", "12 Elm St");
+    state.current_record = static_cast<uint16_t>(state.current_record == 1 ? 2 : 1);
+    show_current_record();
     present_screen();
-    change = file_size(out) - before;
+    ++steps;
   }
   st.counters["first_draw_bytes"] = static_cast<double>(full);
-  st.counters["change_bytes"] = static_cast<double>(change);
+  st.counters["bytes_per_step"] = static_cast<double>(file_size(out) - full) / static_cast<double>(steps);
   terminal_close("");
   console.terminal_is_open = false;
 }
