@@ -15,6 +15,15 @@ screen | grep -qF "Records     : 0000" || fail "record count"
 type_keys x
 wait_for "Unknown Command"
 
+# Raw keys: Ctrl-C and Ctrl-Z are bytes 3 and 26, not signals.
+type_keys Escape n Enter
+type_keys C-c
+wait_for "Unknown Command"
+type_keys Escape n Enter
+type_keys C-z
+wait_for "Unknown Command"
+screen | grep -qF "Commands: C, D, H, I, L, R, S, U, V, <, >" || fail "the program did not survive Ctrl-C and Ctrl-Z"
+
 # A key without a character code: its leading 0 is unknown, and so is the
 # scan code of cursor down (that of P). Cursor up's scan code is that of H
 # and opens the help.
