@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::string kTitleKey = " ";
 
 // Each answer typed and ended with Enter.
 std::string answers(const std::vector<std::string>& typed) {
@@ -20,7 +19,7 @@ std::string answers(const std::vector<std::string>& typed) {
 }
 
 // What the save at the end of a session writes for these records.
-std::string saved_list(const std::vector<std::string>& records) {
+std::string saved_records(const std::vector<std::string>& records) {
   HeaderFields h;
   h.day = 26;
   h.month = 10;
@@ -33,11 +32,6 @@ std::string saved_list(const std::vector<std::string>& records) {
   return bytes;
 }
 
-std::string error_line(const Screen& s) {
-  std::string t = s.row(6, 40, 69);
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
 
 const Fields kSmith{"Smith",       "John",     "Quincy",     "12 Elm St", "Springfield", "IL",
                     "62704",       "555-0100", "March 3",    "old notes", 0x05};
@@ -60,7 +54,7 @@ TEST(Input, FieldsGoIntoTheRecordByteForByte) {
   record.replace(120, 7, "NY12345");
   record.replace(150, 1, "x");
   record[190] = '\x81';
-  EXPECT_EQ(saved_list({record}), r.files["QUORBEL.DAT"]);
+  EXPECT_EQ(saved_records({record}), r.files["QUORBEL.DAT"]);
 }
 
 TEST(Input, CategoryAnswers) {
@@ -74,7 +68,7 @@ TEST(Input, CategoryAnswers) {
     SessionResult r = run_session(s);
     Fields f{"Lee"};
     f.categories = c.mask;
-    EXPECT_EQ(saved_list({record_bytes(f)}), r.files["QUORBEL.DAT"]) << c.typed;
+    EXPECT_EQ(saved_records({record_bytes(f)}), r.files["QUORBEL.DAT"]) << c.typed;
   }
 }
 
@@ -146,7 +140,7 @@ TEST(Update, EmptyAnswersKeepFieldsAndTypedCategoriesReplaceTheSet) {
     SessionResult r = run_session(s);
     EXPECT_EQ(1, r.state.modified) << c.typed[0];
     EXPECT_EQ(1, r.state.current_record);
-    EXPECT_EQ(saved_list({c.record}), r.files["QUORBEL.DAT"]) << c.typed[0];
+    EXPECT_EQ(saved_records({c.record}), r.files["QUORBEL.DAT"]) << c.typed[0];
   }
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-const std::string kTitleKey = " ";
 const std::string kMarker("ZZZZZZZZZZZZZZZ\0", 16);
 
 // ---- The plain exchange sort the fast sort must agree with ----
@@ -177,22 +176,7 @@ TEST(Sort, EmptyAndSingleListsShowTheMessageAndChangeNothing) {
 
 namespace {
 
-std::string saved_list(const std::vector<Fields>& records, std::vector<std::string> names = {}) {
-  HeaderFields h;
-  h.day = 26;
-  h.month = 10;
-  h.year = 1990;
-  h.hour = 13;
-  h.minute = 10;
-  h.names = std::move(names);
-  return data_file(records, h);
-}
 
-std::string message_line(const Screen& s) {
-  std::string t = s.row(5, 40, 69);
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
 
 const std::string kElevenEnters(11, kEnter);
 

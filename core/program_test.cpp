@@ -6,20 +6,6 @@
 
 #include "tests/support/session.h"
 
-namespace {
-
-// Every session first meets the title screen, which waits for one key.
-const std::string kTitleKey = " ";
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-std::string error_line(const Screen& s) { return trimmed(s.row(6, 40, 69)); }
-
-}  // namespace
-
 TEST(StartUp, FailedChecksWriteTheirMessageAndEnd) {
   struct Case {
     void (*setup)(FakePlatform*);

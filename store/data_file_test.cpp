@@ -18,7 +18,7 @@ using DataFile = StoreTest;
 
 std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const char*>(slot(k)), kRecordSize); }
 
-std::string error_line(const Screen& s) { return s.row(6, 40, 69); }
+std::string error_cells(const Screen& s) { return s.row(6, 40, 69); }
 
 std::string pad_to(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
@@ -189,7 +189,7 @@ class FailingSave : public DataFile {
     EXPECT_EQ(old_file_, read_file(kDataFileName));
     EXPECT_FALSE(exists(kTempFileName));
     EXPECT_FALSE(exists(kBackupFileName));
-    EXPECT_EQ(message, error_line(screen()).substr(0, message.size()));
+    EXPECT_EQ(message, error_cells(screen()).substr(0, message.size()));
     EXPECT_EQ(1, fake->bells);
   }
   std::string old_file_;
@@ -200,7 +200,7 @@ TEST_F(FailingSave, WhenTheFileCannotBeCreated) {
   ASSERT_EQ(0, mkdir(path(kTempFileName).c_str(), 0755));
   EXPECT_FALSE(save_list());
   EXPECT_EQ(old_file_, read_file(kDataFileName));
-  EXPECT_EQ("Can't Open Output File", error_line(screen()).substr(0, 22));
+  EXPECT_EQ("Can't Open Output File", error_cells(screen()).substr(0, 22));
   EXPECT_EQ(1, fake->bells);
   EXPECT_EQ(std::string(30, ' '), screen().row(5, 40, 69));  // nothing was being saved
 }
@@ -231,7 +231,7 @@ TEST_F(FailingSave, WhenTheNewFileCannotBePutInPlace) {
   ASSERT_EQ(0, stat(path(kDataFileName).c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_FALSE(exists(kTempFileName));
-  EXPECT_EQ("Can't Replace QUORBEL.DAT", error_line(screen()).substr(0, 25));
+  EXPECT_EQ("Can't Replace QUORBEL.DAT", error_cells(screen()).substr(0, 25));
 }
 
 // A save that succeeds keeps the old list as the backup.

@@ -11,28 +11,11 @@
 
 namespace {
 
-const std::string kTitleKey = " ";
 const std::string kQuit = std::string(1, kEsc) + "y" + kEnter;
 
 std::string input(const std::string& last_name) { return "i" + last_name + std::string(11, kEnter); }
 
-// The file a save on the fake clock (26 October 1990, 13:10) writes.
-std::string saved_list(const std::vector<Fields>& records, std::vector<std::string> names = {}) {
-  HeaderFields h;
-  h.day = 26;
-  h.month = 10;
-  h.year = 1990;
-  h.hour = 13;
-  h.minute = 10;
-  h.names = std::move(names);
-  return data_file(records, h);
-}
 
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-std::string error_line(const Screen& s) { return trimmed(s.row(6, 40, 69)); }
 
 void expect_all_done(const SessionResult& r, const std::string& what) {
   EXPECT_TRUE(r.exited) << what;

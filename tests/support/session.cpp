@@ -19,6 +19,7 @@
 
 const std::string kUp("\0\x48", 2), kDown("\0\x50", 2), kLeft("\0\x4B", 2), kRight("\0\x4D", 2),
     kF2("\0\x3C", 2), kF4("\0\x3E", 2);
+const std::string kTitleKey = " ";
 
 namespace {
 
@@ -91,6 +92,19 @@ std::string Screen::dump() const {
   }
   return out;
 }
+
+namespace {
+
+std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+}  // namespace
+
+std::string message_line(const Screen& s) { return trimmed(s.row(5, 40, 69)); }
+
+std::string error_line(const Screen& s) { return trimmed(s.row(6, 40, 69)); }
 
 bool Screen::contains(const std::string& text) const {
   for (int r = 0; r < kScreenRows; ++r)
@@ -219,4 +233,15 @@ std::string data_file(const std::vector<Fields>& records, HeaderFields header) {
   std::string bytes = header_bytes(header);
   for (const Fields& f : records) bytes += record_bytes(f);
   return bytes;
+}
+
+std::string saved_list(const std::vector<Fields>& records, std::vector<std::string> names) {
+  HeaderFields h;
+  h.day = 26;
+  h.month = 10;
+  h.year = 1990;
+  h.hour = 13;
+  h.minute = 10;
+  h.names = std::move(names);
+  return data_file(records, h);
 }

@@ -20,6 +20,8 @@ extern const std::string kUp, kDown, kLeft, kRight, kF2, kF4;
 constexpr char kEnter = '\r';
 constexpr char kEsc = '\x1b';
 constexpr char kBackspace = '\b';
+// Every session first meets the title screen, which waits for one key.
+extern const std::string kTitleKey;
 
 struct Session {
   std::string keys;
@@ -68,6 +70,10 @@ struct SessionResult {
 
 SessionResult run_session(const Session& session);
 
+// The text on the MessageLine and on the ErrorLine, trailing blanks cut.
+std::string message_line(const Screen& s);
+std::string error_line(const Screen& s);
+
 // A record's field values; each is cut to its field's width.
 struct Fields {
   std::string last{}, first{}, middle{}, address{}, city{}, state{}, zip{}, phone{}, birthday{}, notes{};
@@ -85,5 +91,7 @@ struct HeaderFields {
 std::string header_bytes(const HeaderFields& h);
 // A header whose count is the number of records, then the records.
 std::string data_file(const std::vector<Fields>& records, HeaderFields header = {});
+// What a save on the fake clock (26 October 1990, 13:10) writes.
+std::string saved_list(const std::vector<Fields>& records, std::vector<std::string> names = {});
 
 #endif  // QUORBEL_TESTS_SUPPORT_SESSION_H
