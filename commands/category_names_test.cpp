@@ -8,7 +8,7 @@
 #include "platform/fake.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "tests/support/session.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
@@ -18,30 +18,17 @@ const HeaderFields kHeader{0, 0, 0, 0, 0, 0, {"Family", "Friends", "Longername",
 // A store whose header image holds kHeader's names, loaded into the table
 // the way the header panel does it; then the keys of the run.
 struct Names {
-  uint8_t block[kSlots * kRecordSize] = {};
-  explicit Names(const std::string& keys) {
-    fake_reset(fake);
-    reset_console();
-    choose_colours();
-    reset_record_state();
-    store_memory = block;
-    state.capacity = kSlots;
+  InProcessList list;
+  explicit Names(const std::string& keys) : list({}, keys) {
     std::memcpy(slot(0), header_bytes(kHeader).data(), kRecordSize);
     state.current_record = 0;
     unpack_current_record();
     state.current_record = 1;
-    fake_set_keys(keys.data(), keys.size());
   }
-  ~Names() { store_memory = nullptr; }
   // The 10 name bytes of category k in the header image.
-  std::string header_name(int k) const { return std::string(reinterpret_cast<const char*>(block) + 10 + 10 * (k - 1), 10); }
+  std::string header_name(int k) const { return std::string(reinterpret_cast<const char*>(list.block.data()) + 10 + 10 * (k - 1), 10); }
 };
 
-std::string error_line() {
-  std::string e;
-  for (int c = 40; c < 70; ++c) e += static_cast<char>(console.cells[6][c].ch);
-  return e.erase(e.find_last_not_of(' ') + 1);
-}
 
 std::string padded(const std::string& name) { return name + std::string(10 - name.size(), '\0'); }
 

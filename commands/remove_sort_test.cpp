@@ -11,7 +11,7 @@
 #include "platform/fake.h"
 #include "screen/console.h"
 #include "store/record.h"
-#include "tests/support/session.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
@@ -99,12 +99,6 @@ void load_store(const std::vector<RefRecord>& list) {
 
 std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const char*>(slot(k)), kRecordSize); }
 
-std::string message_line() {
-  std::string s;
-  for (int c = 40; c < 70; ++c) s += static_cast<char>(console.cells[5][c].ch);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 }  // namespace
 

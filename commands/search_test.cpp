@@ -9,48 +9,12 @@
 #include "platform/fake.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "tests/support/session.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
-constexpr uint16_t kSlots = 12;
 
-// A small store holding `records` in slots 1 on, with a fresh console and
-// the keys of the run; record `current_record` is unpacked, as on screen.
-struct List {
-  uint8_t block[kSlots * kRecordSize] = {};
-  explicit List(const std::vector<Fields>& records, const std::string& keys, uint16_t current_record = 1) {
-    fake_reset(fake);
-    reset_console();
-    choose_colours();
-    reset_record_state();
-    store_memory = block;
-    state.capacity = kSlots;
-    for (size_t i = 0; i < records.size(); ++i)
-      std::memcpy(slot(static_cast<uint16_t>(i + 1)), record_bytes(records[i]).data(), kRecordSize);
-    state.record_count = static_cast<uint16_t>(records.size());
-    state.current_record = current_record;
-    unpack_current_record();
-    fake_set_keys(keys.data(), keys.size());
-  }
-  ~List() { store_memory = nullptr; }
-};
 
-std::string error_line() {
-  std::string e;
-  for (int c = 40; c < 70; ++c) e += static_cast<char>(console.cells[6][c].ch);
-  return e.erase(e.find_last_not_of(' ') + 1);
-}
-
-// Runs the search; a question the keys do not answer ends the run with
-// the closed terminal, which fails the test.
-void search() {
-  try {
-    search_records();
-  } catch (const FakeProgramEnded&) {
-    ADD_FAILURE() << "the search asked more than the keys answer";
-  }
-}
 
 }  // namespace
 
@@ -98,8 +62,8 @@ TEST(Search, MatchesTheStartOfAField) {
       {{"x", "", "", "", "", "", "", "", "", "", '1'}, "1", false},
   };
   for (const Case& c : cases) {
-    List list({{"zzz"}, c.record}, c.search + kEnter);
-    search();
+    InProcessList list({{"zzz"}, c.record}, c.search + kEnter);
+    run_command(search_records);
     std::string what = c.search + " in " + record_bytes(c.record).substr(0, 160);
     EXPECT_EQ(c.found ? 2 : 1, state.current_record) << what;
     EXPECT_EQ(c.found ? "" : "String Not Found", error_line()) << what;
@@ -109,9 +73,9 @@ TEST(Search, MatchesTheStartOfAField) {
 TEST(Search, WalksAllHitsInOrderAndAsksNotAfterTheLast) {
   std::vector<Fields> records = {{"Smith"}, {"Baker"}, {"smithers"}, {"Jones", "Smitty"}, {"Cole"},
                                  {"x", "", "", "", "SMITHVILLE"}, {"x", "", "", "", "", "", "", "", "", "smi"}};
-  List list(records, std::string("smi") + kEnter + "y\ry\ry\ry\r", 5);
-  search();
-  EXPECT_EQ(list.block, store_memory);
+  InProcessList list(records, std::string("smi") + kEnter + "y\ry\ry\ry\r", 5);
+  run_command(search_records);
+  EXPECT_EQ(list.block.data(), store_memory);
   EXPECT_EQ(fake->key_count, fake->next_key);
   EXPECT_EQ(7, state.current_record);
   EXPECT_EQ("", error_line());
@@ -127,10 +91,10 @@ TEST(Search, EnterAloneGoesOnAndOnlyNStops) {
       {"Y\rn\r", 3},
   };
   for (const Case& c : cases) {
-    List list(records, "sMiT\r" + c.answers);
+    InProcessList list(records, "sMiT\r" + c.answers);
     // A stale 'n' in the scratch buffer is no answer.
     record_buffer[0] = 'n';
-    search();
+    run_command(search_records);
     EXPECT_EQ(c.current, state.current_record) << c.answers;
     EXPECT_EQ(fake->key_count, fake->next_key) << c.answers;
   }
@@ -138,22 +102,22 @@ TEST(Search, EnterAloneGoesOnAndOnlyNStops) {
 
 TEST(Search, LeavesTheStoredCaseAndTheStoreAsTheyWere) {
   std::vector<Fields> records = {{"Baker"}, {"McDonald", "ann", "", "12 elm st", "", "il", "", "", "March"}};
-  List list(records, "mcd\r");
-  std::string before(reinterpret_cast<char*>(list.block), sizeof list.block);
-  search();
+  InProcessList list(records, "mcd\r");
+  std::string before(list.block.begin(), list.block.end());
+  run_command(search_records);
   EXPECT_EQ(2, state.current_record);
   EXPECT_STREQ("McDonald", current.last_name);
   EXPECT_STREQ("ann", current.first_name);
   EXPECT_STREQ("12 elm st", current.address);
   EXPECT_STREQ("il", current.state);
-  EXPECT_EQ(before, std::string(reinterpret_cast<char*>(list.block), sizeof list.block));
+  EXPECT_EQ(before, std::string(list.block.begin(), list.block.end()));
   EXPECT_EQ(0, state.modified);
 }
 
 TEST(Search, WithoutAHitTheCurrentRecordStays) {
   std::vector<Fields> records = {{"Baker"}, {"McDonald", "ann"}, {"Cole"}};
-  List list(records, "zz\r", 2);
-  search();
+  InProcessList list(records, "zz\r", 2);
+  run_command(search_records);
   EXPECT_EQ(2, state.current_record);
   EXPECT_STREQ("McDonald", current.last_name);
   EXPECT_STREQ("ann", current.first_name);
@@ -163,15 +127,15 @@ TEST(Search, WithoutAHitTheCurrentRecordStays) {
 
 TEST(Search, EmptyListAndEmptyString) {
   {
-    List list({}, "a\r");
-    search();
+    InProcessList list({}, "a\r");
+    run_command(search_records);
     EXPECT_EQ("String Not Found", error_line());
     EXPECT_EQ(1, state.current_record);
   }
   {
-    List list({{"Baker"}, {"Cole"}}, "\r", 2);
+    InProcessList list({{"Baker"}, {"Cole"}}, "\r", 2);
     std::strcpy(current.last_name, "COLE");  // anything the search must not touch
-    search();
+    run_command(search_records);
     EXPECT_EQ("Search Aborted", error_line());
     EXPECT_EQ(2, state.current_record);
     EXPECT_STREQ("COLE", current.last_name);

@@ -39,8 +39,8 @@ std::vector<Fields> named(int count) {
 }
 
 std::vector<std::string> directory_of(const std::vector<Fields>& records, const std::string& keys = "a\r") {
-  PrintList list(records, keys);
-  run_print(directory_command);
+  InProcessList list(records, keys);
+  run_command(directory_command);
   EXPECT_EQ("Directory Finished", message_line()) << keys;
   EXPECT_EQ(fake->key_count, fake->next_key) << keys;
   return printer_lines(printed());
@@ -166,8 +166,8 @@ TEST(Directory, ByCategory) {
 
 TEST(Directory, CurrentRecordIsBackOnEveryPath) {
   for (const char* keys : {"a\r", "c\r2\r", "c\r7\r", "x\r"}) {
-    PrintList list({{"One", "", "", "", "", "", "", "", "", "", 0x01}, {"Two"}, {"Three"}}, keys, 2);
-    run_print(directory_command);
+    InProcessList list({{"One", "", "", "", "", "", "", "", "", "", 0x01}, {"Two"}, {"Three"}}, keys, 2);
+    run_command(directory_command);
     EXPECT_EQ(2, state.current_record) << keys;
     EXPECT_STREQ("Two", current.last_name) << keys;
     EXPECT_EQ(0, state.modified) << keys;
@@ -176,9 +176,9 @@ TEST(Directory, CurrentRecordIsBackOnEveryPath) {
 
 TEST(Directory, OtherAnswersAbortAndLeaveTheMessage) {
   for (const char* keys : {"x\r", "\r", "r\r"}) {
-    PrintList list({{"One"}}, keys);
+    InProcessList list({{"One"}}, keys);
     show_message("Before");
-    run_print(directory_command);
+    run_command(directory_command);
     EXPECT_EQ(0, fake->print_jobs) << keys;
     EXPECT_EQ("Directory Print Aborted", error_line()) << keys;
     EXPECT_EQ("Before", message_line()) << keys;
@@ -186,18 +186,18 @@ TEST(Directory, OtherAnswersAbortAndLeaveTheMessage) {
 }
 
 TEST(Directory, PrinterNotReadyAsksNothing) {
-  PrintList list({{"One"}}, "a\r");
+  InProcessList list({{"One"}}, "a\r");
   fake->printer_ready = false;
-  run_print(directory_command);
+  run_command(directory_command);
   EXPECT_EQ(0u, fake->next_key);
   EXPECT_EQ(0, fake->print_jobs);
   EXPECT_EQ("Printer Not Ready", error_line());
 }
 
 TEST(Directory, RefusedJobIsReportedNotFinished) {
-  PrintList list({{"One"}, {"Two"}}, "a\r", 2);
+  InProcessList list({{"One"}, {"Two"}}, "a\r", 2);
   fake->printer_accepts = false;
-  run_print(directory_command);
+  run_command(directory_command);
   EXPECT_EQ("Printer Refused The Job", error_line());
   EXPECT_EQ("", message_line());
   EXPECT_EQ(2, state.current_record);

@@ -21,8 +21,8 @@ std::string repeat(const std::string& s, int times) {
 
 // The label of the one record in the list, printed with `r` and one copy.
 std::string label_of(const Fields& record) {
-  PrintList list({record}, std::string("r") + kEnter + "1" + kEnter);
-  run_print(labels_command);
+  InProcessList list({record}, std::string("r") + kEnter + "1" + kEnter);
+  run_command(labels_command);
   EXPECT_EQ("Printing Finished.", message_line());
   return printed();
 }
@@ -68,8 +68,8 @@ TEST(Labels, CopiesOfTheCurrentRecord) {
     int copies;
   } cases[] = {{"12", 12}, {"1", 1}, {" 3", 3}, {"0", 0}, {"-5", 0}, {"x", 0}, {"", 0}};
   for (const Case& c : cases) {
-    PrintList list({{"Al"}, {"Bo"}, {"Cy"}}, std::string("R") + kEnter + c.answer + kEnter, 2);
-    run_print(labels_command);
+    InProcessList list({{"Al"}, {"Bo"}, {"Cy"}}, std::string("R") + kEnter + c.answer + kEnter, 2);
+    run_command(labels_command);
     EXPECT_EQ(repeat(one, c.copies), printed()) << c.answer;
     EXPECT_EQ(c.copies > 0 ? 1 : 0, fake->print_jobs) << c.answer;
     EXPECT_EQ("Printing Finished.", message_line()) << c.answer;
@@ -97,8 +97,8 @@ TEST(Labels, AllAndByCategoryInRecordOrder) {
       {std::string("c") + kEnter + kEnter, ""},
   };
   for (const Case& c : cases) {
-    PrintList list(records, c.keys, 4);
-    run_print(labels_command);
+    InProcessList list(records, c.keys, 4);
+    run_command(labels_command);
     EXPECT_EQ(c.labels, printed()) << c.keys;
     EXPECT_EQ(fake->key_count, fake->next_key) << c.keys;
     EXPECT_EQ("Printing Finished.", message_line()) << c.keys;
@@ -110,8 +110,8 @@ TEST(Labels, AllAndByCategoryInRecordOrder) {
 
 TEST(Labels, EmptyListPrintsNothingAndFinishes) {
   for (const char* answer : {"a", "c"}) {
-    PrintList list({}, std::string(answer) + kEnter + "1" + kEnter);
-    run_print(labels_command);
+    InProcessList list({}, std::string(answer) + kEnter + "1" + kEnter);
+    run_command(labels_command);
     EXPECT_EQ(0, fake->print_jobs) << answer;
     EXPECT_EQ("Printing Finished.", message_line()) << answer;
     EXPECT_EQ(1, state.current_record);
@@ -120,8 +120,8 @@ TEST(Labels, EmptyListPrintsNothingAndFinishes) {
 
 TEST(Labels, OtherAnswersAbort) {
   for (const std::string& answer : {std::string("x"), std::string(""), std::string(" ")}) {
-    PrintList list({{"Al"}}, answer + kEnter);
-    run_print(labels_command);
+    InProcessList list({{"Al"}}, answer + kEnter);
+    run_command(labels_command);
     EXPECT_EQ(0, fake->print_jobs) << answer;
     EXPECT_EQ("Directory List Aborted", error_line()) << answer;
     EXPECT_EQ("Printing Finished.", message_line()) << answer;
@@ -129,9 +129,9 @@ TEST(Labels, OtherAnswersAbort) {
 }
 
 TEST(Labels, PrinterNotReadyAsksNothing) {
-  PrintList list({{"Al"}}, std::string("a") + kEnter);
+  InProcessList list({{"Al"}}, std::string("a") + kEnter);
   fake->printer_ready = false;
-  run_print(labels_command);
+  run_command(labels_command);
   EXPECT_EQ(0u, fake->next_key);
   EXPECT_EQ(0, fake->print_jobs);
   EXPECT_EQ("Printer Not Ready", error_line());
@@ -141,9 +141,9 @@ TEST(Labels, PrinterNotReadyAsksNothing) {
 
 // A job the printer does not take is not reported as printed.
 TEST(Labels, RefusedJobIsReportedNotFinished) {
-  PrintList list({{"Al"}, {"Bo"}}, std::string("a") + kEnter, 2);
+  InProcessList list({{"Al"}, {"Bo"}}, std::string("a") + kEnter, 2);
   fake->printer_accepts = false;
-  run_print(labels_command);
+  run_command(labels_command);
   EXPECT_EQ(0, fake->print_jobs);
   EXPECT_EQ("Printer Refused The Job", error_line());
   EXPECT_EQ("", message_line());
