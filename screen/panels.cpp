@@ -12,14 +12,12 @@ namespace {
 
 constexpr const char* kHeaderTitle = "Quorbel by TELVO Ver 1.0";
 
-// Text from a record or the file header is data: every byte is shown as its
-// glyph, so a stray 0x0A in a loaded record cannot throw the rest of the
-// field into the next window.
-void write_field(const char* text, uint8_t attribute) { write_cells(text, attribute); }
-
+// Text from a record or the file header is data: write_cells shows every
+// byte as its glyph, so a stray 0x0A in a loaded record cannot throw the
+// rest of the field into the next window.
 void print_field_at(int column, int row, const char* text, uint8_t attribute) {
   set_cursor(row, column);
-  write_field(text, attribute);
+  write_cells(text, attribute);
 }
 
 void print_memory_figure(int row, const char* label, long value) {
@@ -33,7 +31,7 @@ void print_memory_figure(int row, const char* label, long value) {
 void print_category_line(int k, uint8_t name_attribute) {
   char number[6] = {' ', static_cast<char>('0' + k), ' ', '-', ' ', 0};
   print_in_categories_window(2, k + 1, number, attr(ColourRole::Cyan), "", name_attribute);
-  write_field(category_table.names[k - 1], name_attribute);
+  write_cells(category_table.names[k - 1], name_attribute);
 }
 
 }  // namespace
@@ -96,15 +94,15 @@ void show_record_fields() {
   print_field_at(left + 11, top + 2, current.last_name, data);
   if (current.first_name[0] || current.middle_name[0]) {
     write_text(", ", data);
-    write_field(current.first_name, data);
+    write_cells(current.first_name, data);
     write_text(" ", data);
     if (n > 41) {
       if (current.middle_name[0]) {
         char initial[3] = {current.middle_name[0], '.', 0};
-        write_field(initial, data);
+        write_cells(initial, data);
       }
     } else {
-      write_field(current.middle_name, data);
+      write_cells(current.middle_name, data);
     }
   }
 
@@ -112,9 +110,9 @@ void show_record_fields() {
 
   print_field_at(left + 11, top + 4, current.city, data);
   if (current.city[0]) write_text(", ", data);
-  write_field(current.state, data);
+  write_cells(current.state, data);
   write_text("  ", data);
-  write_field(current.zip_code, data);
+  write_cells(current.zip_code, data);
 
   print_field_at(left + 11, top + 6, current.phone_number, data);
   print_field_at(left + 38, top + 6, current.birthday, data);

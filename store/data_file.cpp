@@ -126,7 +126,6 @@ bool save_list() {
   }
   system_checkpoint("temp-written");
   if (!replace_data_file(kTempFileName)) {
-    unlink(kTempFileName);
     show_error("Can't Replace QUORBEL.DAT");
     return false;
   }

@@ -58,6 +58,12 @@ void remove_tree(const std::string& dir) {
 
 }  // namespace
 
+Screen console_screen() {
+  FakeScreen f;
+  fake_take_screen(&f);
+  return screen_of(f);
+}
+
 std::string Screen::row(int r, int first, int last) const {
   std::string s;
   for (int c = first; c <= last; ++c) s += static_cast<char>(cells[r][c].ch);

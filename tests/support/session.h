@@ -49,6 +49,9 @@ struct Screen {
   bool contains(const std::string& text) const;
 };
 
+// The in-process console model as a Screen.
+Screen console_screen();
+
 struct SessionResult {
   Screen at_script_end;  // when the script was used up (or at the end, if that came first)
   Screen at_exit;

@@ -89,11 +89,4 @@ void StoreTest::write_file(const std::string& name, const std::string& bytes) co
 
 bool StoreTest::exists(const std::string& name) const { return access(path(name).c_str(), F_OK) == 0; }
 
-Screen StoreTest::screen() const {
-  Screen s;
-  std::memcpy(s.cells, console.cells, sizeof s.cells);
-  s.cursor_row = console.cursor_row;
-  s.cursor_column = console.cursor_column;
-  s.cursor_visible = console.cursor_visible;
-  return s;
-}
+Screen StoreTest::screen() const { return console_screen(); }
