@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "tests/support/in_process.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 #include "screen/console.h"
 #include "store/record.h"
 #include "tests/support/in_process.h"

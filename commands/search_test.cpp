@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "tests/support/in_process.h"

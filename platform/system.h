@@ -2,7 +2,7 @@
 // free space of the current directory's file system, and ending the program.
 //
 // system_posix.cpp is linked into the program; tests link system_fake.cpp,
-// whose behaviour platform/fake.h sets.
+// whose behaviour tests/fakes/fake.h sets.
 #ifndef QUORBEL_PLATFORM_SYSTEM_H
 #define QUORBEL_PLATFORM_SYSTEM_H
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 #include "screen/windows.h"
 #include "store/record.h"
 #include "tests/support/print_helpers.h"

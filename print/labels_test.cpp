@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 #include "store/record.h"
 #include "tests/support/print_helpers.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 
 // Keys without a character code, as read_key gives them: 0 then the scan code.
 extern const std::string kUp, kDown, kLeft, kRight, kF2, kF4;

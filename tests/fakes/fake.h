@@ -5,8 +5,8 @@
 // All settings and results live in one FakePlatform. Unit tests use the
 // in-process instance; the session harness puts one in memory shared with
 // the forked child that runs the whole program.
-#ifndef QUORBEL_PLATFORM_FAKE_H
-#define QUORBEL_PLATFORM_FAKE_H
+#ifndef QUORBEL_TESTS_FAKES_FAKE_H
+#define QUORBEL_TESTS_FAKES_FAKE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -82,4 +82,4 @@ struct FakeProgramEnded {
   int status;
 };
 
-#endif  // QUORBEL_PLATFORM_FAKE_H
+#endif  // QUORBEL_TESTS_FAKES_FAKE_H

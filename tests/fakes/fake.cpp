@@ -1,4 +1,4 @@
-#include "platform/fake.h"
+#include "tests/fakes/fake.h"
 
 #include <unistd.h>
 

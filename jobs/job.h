@@ -1,0 +1,46 @@
+// What every command-line job shares: where it was started, which list it
+// works on, and how it opens that list.
+//
+// A job never touches the terminal's screen. It reports on standard error
+// and ends with a status: 0 done (some contacts may have been skipped and
+// reported), 1 failed or nothing written, 2 usage.
+#ifndef QUORBEL_JOBS_JOB_H
+#define QUORBEL_JOBS_JOB_H
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+constexpr int kJobDone = 0;
+constexpr int kJobFailed = 1;
+constexpr int kJobUsage = 2;
+
+struct JobContext {
+  std::string start_folder;  // where quorbel was started: FILE and -o paths are taken from here
+  std::string list_folder;   // -C DIR, else start_folder
+  int status = kJobDone;     // what the job that ran sets
+};
+
+// A path the user gave, taken from the start folder when it is relative.
+std::string job_path(const JobContext& context, const std::string& path);
+
+// Obtains the store and loads the list of context.list_folder into it, and
+// says on standard error which list it is (its full path) and whether it is
+// new. With for_writing the list is locked for the rest of the process and
+// a list that can only be read (locked elsewhere, unreadable, too long) is
+// refused with its reason on standard error. False when the list cannot be
+// used; the caller then ends with kJobFailed.
+bool open_job_list(const JobContext& context, bool for_writing);
+
+// Sorts the list and saves it through the crash-safe path with its backup.
+// False, with the reason on standard error, when it was not saved.
+bool save_job_list();
+
+// The subcommands of each family of jobs, registered on the program's
+// command line. Each subcommand's callback sets context.status.
+void add_contacts_commands(CLI::App& app, JobContext& context);  // import, export
+void add_page_commands(CLI::App& app, JobContext& context);      // labels, envelopes, directory, sheets
+
+#endif  // QUORBEL_JOBS_JOB_H
