@@ -1,39 +1,47 @@
 # Quorbel: `make run` builds and starts the program here; `make test` builds
-# and runs every test, also under the sanitizers.
+# and runs every test, also under the sanitizers. Each target installs the
+# Debian packages it needs first (scripts/deps.sh).
 PREFIX ?= /usr/local
 BUILD := build
 SANITIZE_BUILD := build-sanitize
+BENCH_BUILD := build-bench
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench install clean
+.PHONY: all run test bench install clean
 
-all: build
+all: $(BUILD)/quorbel
 
-deps:
-	@scripts/deps.sh
+# One configure step a build folder. The program's build folder learns
+# whether to build the tests too from the target that first needs it.
+$(BUILD)/build.ninja:
+	scripts/deps.sh program
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF
 
-$(BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD) -G Ninja
+$(BUILD)/quorbel: $(BUILD)/build.ninja FORCE
+	cmake --build $(BUILD) -j $(JOBS) --target quorbel quorbel_pages
 
-$(SANITIZE_BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DQUORBEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-
-build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
+run: $(BUILD)/quorbel
 	./$(BUILD)/quorbel
 
-test: build $(SANITIZE_BUILD)/build.ninja
+test:
+	scripts/deps.sh test
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORBEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	scripts/with-cups.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	scripts/with-cups.sh ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
-	./$(BUILD)/quorbel_bench
+bench:
+	scripts/deps.sh bench
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DBUILD_TESTING=OFF -DQUORBEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	./$(BENCH_BUILD)/quorbel_bench
 
-install: build
+install: $(BUILD)/quorbel
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD)
+
+FORCE:

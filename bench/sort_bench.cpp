@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "commands/remove_sort.h"
+#include "store/sort.h"
 #include "store/record.h"
 
 namespace {

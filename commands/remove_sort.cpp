@@ -5,85 +5,16 @@
 #include "screen/colours.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
+#include "store/data_file.h"
 #include "store/record.h"
+#include "store/sort.h"
 
 namespace {
 
 // The text written over the start of a removed record's last name.
 constexpr char kRemovalMarker[16] = "ZZZZZZZZZZZZZZZ";
 
-// The most slots a store can have: the full block of 40,960 paragraphs.
-constexpr int kMaxSlots = kStoreRequestParagraphs * kParagraph / kRecordSize;
-
-// Slot of the record being removed while the removal sorts; 0 when none.
-// That record sorts after every other, whatever their bytes.
-uint16_t removed_slot;
-
-// Scratch of the sort, kept for the whole run: the order of the slots, the
-// merge area, and the records in their new order.
-uint16_t order[kMaxSlots];
-uint16_t merge_area[kMaxSlots];
-uint8_t sorted_records[static_cast<size_t>(kMaxSlots) * kRecordSize];
-
-// Compares two records byte by byte as unsigned values from byte 0, up to
-// the first difference or a 0 byte both hold at the same place, and at most
-// 192 bytes: below 0 when a comes first, 0 when they are equal.
-int compare_records(const uint8_t* a, const uint8_t* b) {
-  for (int i = 0; i < kRecordSize; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    if (a[i] == 0) return 0;
-  }
-  return 0;
-}
-
-// True when the record in slot a must go after the one in slot b.
-bool goes_after(uint16_t a, uint16_t b) {
-  if (a == removed_slot) return b != removed_slot;
-  if (b == removed_slot) return false;
-  return compare_records(slot(a), slot(b)) > 0;
-}
-
-// Stable merge sort of order[first, last). Equal records keep their order
-// because a record of the right half goes first only when strictly smaller.
-void merge_sort(int first, int last) {
-  if (last - first < 2) return;
-  int middle = first + (last - first) / 2;
-  merge_sort(first, middle);
-  merge_sort(middle, last);
-  // Already in order, as after the previous sort: nothing to merge.
-  if (!goes_after(order[middle - 1], order[middle])) return;
-  int left = first;
-  int right = middle;
-  int out = first;
-  while (left < middle && right < last)
-    merge_area[out++] = goes_after(order[left], order[right]) ? order[right++] : order[left++];
-  while (left < middle) merge_area[out++] = order[left++];
-  while (right < last) merge_area[out++] = order[right++];
-  std::memcpy(order + first, merge_area + first, sizeof order[0] * static_cast<size_t>(last - first));
-}
-
 }  // namespace
-
-void sort_records() {
-  show_message("Data Being Sorted...");
-  int n = state.record_count;
-  uint16_t shown = state.current_record;
-  for (int i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i + 1);
-  merge_sort(0, n);
-  // The records before the first that moves stay; the rest go out in their
-  // new order and come back in one piece.
-  int first_moved = 0;
-  while (first_moved < n && order[first_moved] == first_moved + 1) ++first_moved;
-  int moved = n - first_moved;
-  for (int i = first_moved; i < n; ++i) {
-    std::memcpy(sorted_records + static_cast<size_t>(i - first_moved) * kRecordSize, slot(order[i]), kRecordSize);
-    // The record on display stays the current record in its new slot.
-    if (order[i] == shown) state.current_record = static_cast<uint16_t>(i + 1);
-  }
-  if (moved > 0)
-    std::memcpy(slot(static_cast<uint16_t>(first_moved + 1)), sorted_records, static_cast<size_t>(moved) * kRecordSize);
-  show_message("Sort Finished.");
-}
 
 void remove_record() {
   if (state.record_count == 0 || state.current_record == 0 || state.current_record > state.record_count) return;
@@ -96,9 +27,9 @@ void remove_record() {
   std::memcpy(scratch, kRemovalMarker, sizeof kRemovalMarker);
   write_slot(state.current_record, scratch);
 
-  removed_slot = state.current_record;
-  sort_records();
-  removed_slot = 0;
+  show_message("Data Being Sorted...");
+  sort_records(state.current_record);
+  show_message("Sort Finished.");
 
   // The marked record now lies in the last slot of the list: drop it.
   --state.record_count;

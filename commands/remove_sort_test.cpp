@@ -1,4 +1,5 @@
 #include "commands/remove_sort.h"
+#include "store/sort.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,6 @@ TEST(Sort, AgreesWithTheExchangeSortOnRandomLists) {
     // The record on display is still the current one, in its new slot.
     EXPECT_EQ(shown_bytes, slot_bytes(state.current_record));
     EXPECT_EQ(0, state.modified);
-    EXPECT_EQ("Sort Finished.", message_line());
   }
 }
 
@@ -151,19 +151,19 @@ TEST(Remove, TakesOutExactlyTheCurrentRecordOfRandomLists) {
     ASSERT_EQ(n - 1, state.record_count);
     EXPECT_EQ(n - 1, state.current_record);
     EXPECT_EQ(1, state.modified);
+    EXPECT_EQ("Sort Finished.", message_line());
     // The marked record lies just behind the list, the marker over its name.
     for (int i = 0; i < n; ++i) ASSERT_EQ(expected[i].bytes, slot_bytes(static_cast<uint16_t>(i + 1))) << "run " << run;
   }
 }
 
-TEST(Sort, EmptyAndSingleListsShowTheMessageAndChangeNothing) {
+TEST(Sort, EmptyAndSingleListsChangeNothing) {
   for (int n : {0, 1}) {
     std::vector<RefRecord> list;
     if (n) list.push_back({record_bytes({"Solo"}), false});
     load_store(list);
     sort_records();
     EXPECT_EQ(n, state.record_count);
-    EXPECT_EQ("Sort Finished.", message_line());
   }
   EXPECT_EQ(record_bytes({"Solo"}), slot_bytes(1));
 }

@@ -1,3 +1,3 @@
-#include "core/program.h"
+#include "core/command_line.h"
 
-int main() { run_program(); }
+int main(int argc, char** argv) { return run_command_line(argc, argv); }

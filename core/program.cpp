@@ -5,6 +5,7 @@
 #include "commands/remove_sort.h"
 #include "commands/search.h"
 #include "core/navigation.h"
+#include "core/quit.h"
 #include "platform/system.h"
 #include "print/directory.h"
 #include "print/labels.h"
@@ -13,7 +14,6 @@
 #include "screen/panels.h"
 #include "screen/windows.h"
 #include "store/data_file.h"
-#include "store/quit.h"
 #include "store/record.h"
 #include "text/title_help.h"
 
@@ -28,22 +28,23 @@ struct Command {
   uint8_t key;
   void (*run)();
   Redraw redraw;
+  bool changes_list;  // refused when the list may only be read
 };
 
 const Command kCommands[] = {
-    {'c', change_category_name, Redraw::CategoriesPanel},
-    {'d', directory_command, Redraw::Nothing},
-    {'l', labels_command, Redraw::Nothing},
-    {'?', show_help, Redraw::Nothing},
-    {'h', show_help, Redraw::Nothing},
-    {'i', input_record, Redraw::CurrentRecord},
-    {'r', remove_record, Redraw::CurrentRecord},
-    {'s', search_records, Redraw::Nothing},
-    {'u', update_record, Redraw::CurrentRecord},
-    {'v', view_record_by_number, Redraw::Nothing},
-    {'>', next_record, Redraw::Nothing},
-    {'<', previous_record, Redraw::Nothing},
-    {27, quit_program, Redraw::Nothing},
+    {'c', change_category_name, Redraw::CategoriesPanel, true},
+    {'d', directory_command, Redraw::Nothing, false},
+    {'l', labels_command, Redraw::Nothing, false},
+    {'?', show_help, Redraw::Nothing, false},
+    {'h', show_help, Redraw::Nothing, false},
+    {'i', input_record, Redraw::CurrentRecord, true},
+    {'r', remove_record, Redraw::CurrentRecord, true},
+    {'s', search_records, Redraw::Nothing, false},
+    {'u', update_record, Redraw::CurrentRecord, true},
+    {'v', view_record_by_number, Redraw::Nothing, false},
+    {'>', next_record, Redraw::Nothing, false},
+    {'<', previous_record, Redraw::Nothing, false},
+    {27, quit_program, Redraw::Nothing, false},
 };
 
 uint8_t lower_case(uint8_t key) { return key >= 'A' && key <= 'Z' ? static_cast<uint8_t>(key + 32) : key; }
@@ -51,6 +52,10 @@ uint8_t lower_case(uint8_t key) { return key >= 'A' && key <= 'Z' ? static_cast<
 void dispatch(uint8_t key) {
   for (const Command& command : kCommands) {
     if (command.key != key) continue;
+    if (command.changes_list && list_is_read_only()) {
+      show_error("List Is Read Only");
+      return;
+    }
     command.run();
     if (command.redraw == Redraw::CurrentRecord) show_current_record();
     if (command.redraw == Redraw::CategoriesPanel) show_categories_panel();
@@ -82,16 +87,16 @@ void start_up() {
   state.record_count = 0;
   show_header_panel();
 
-  int fd = open_data_file();
-  if (fd < 0) {
-    show_message("No Data File");
-  } else {
-    LoadResult loaded = load_list(fd);
+  show_message("Loading data...");
+  LoadResult loaded = load_list(true);
+  if (loaded.found)
     show_header_panel();
-    // What was not loaded would be cut from the file at the next save.
-    if (loaded == LoadResult::TooLong) show_error("List Too Long: Some Not Read");
-    if (loaded == LoadResult::ReadError) show_error("Read Error: List Incomplete");
-  }
+  else
+    show_message("No Data File");
+  // A list that could not be read whole, or that another program holds,
+  // may only be read: saving it could lose what was not read, or the other
+  // program's changes.
+  if (loaded.read_only != ReadOnlyReason::None) show_error(read_only_text(loaded.read_only));
 
   draw_window(categories_window, "Categories", ColourRole::Cyan, ColourRole::LightRed);
   show_categories_panel();
@@ -110,6 +115,7 @@ void start_up() {
 void run_program() {
   reset_record_state();
   reset_console();
+  set_key_closed_hook(quit_on_signal);
   start_up();
   for (;;) {
     print_labelled_value(26, 2, "Records     : ", attr(ColourRole::Green), "%04d", attr(ColourRole::Yellow),

@@ -1,7 +1,13 @@
 // The printer through libcups: the default destination of the CUPS server
 // that libcups is set to (CUPS_SERVER, client.conf, lpoptions: CUPS's own
 // settings; the program reads none of its own).
+//
+// libcups, and the dozens of libraries it brings (TLS, Kerberos, Avahi), is
+// loaded at the first printer call, by its stable soname, and kept to the
+// end; most sessions print nothing and never load it. cups.h gives the
+// types and the functions' signatures; the program does not link it.
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +15,56 @@
 #include "platform/printer.h"
 
 namespace {
+
+constexpr const char* kCupsSoname = "libcups.so.2";
+
+// The functions used, looked up once.
+struct Cups {
+  decltype(&::cupsServer) server;
+  decltype(&::ippPort) port;
+  decltype(&::cupsEncryption) encryption;
+  decltype(&::httpConnect2) connect;
+  decltype(&::httpSetTimeout) set_timeout;
+  decltype(&::httpClose) close;
+  decltype(&::cupsGetNamedDest) get_named_dest;
+  decltype(&::cupsGetOption) get_option;
+  decltype(&::cupsFreeDests) free_dests;
+  decltype(&::cupsAddOption) add_option;
+  decltype(&::cupsFreeOptions) free_options;
+  decltype(&::cupsCreateJob) create_job;
+  decltype(&::cupsStartDocument) start_document;
+  decltype(&::cupsWriteRequestData) write_request_data;
+  decltype(&::cupsFinishDocument) finish_document;
+  decltype(&::cupsCancelJob2) cancel_job;
+};
+
+template <typename F>
+bool find(void* library, const char* name, F* to) {
+  *to = reinterpret_cast<F>(dlsym(library, name));
+  return *to != nullptr;
+}
+
+// libcups's functions, or null when the library is not on the machine.
+const Cups* cups() {
+  static Cups functions;
+  static int state;  // 0: not tried, 1: loaded, -1: not there
+  if (state != 0) return state > 0 ? &functions : nullptr;
+  state = -1;
+  void* lib = dlopen(kCupsSoname, RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return nullptr;
+  Cups& f = functions;
+  bool all = find(lib, "cupsServer", &f.server) && find(lib, "ippPort", &f.port) &&
+             find(lib, "cupsEncryption", &f.encryption) && find(lib, "httpConnect2", &f.connect) &&
+             find(lib, "httpSetTimeout", &f.set_timeout) && find(lib, "httpClose", &f.close) &&
+             find(lib, "cupsGetNamedDest", &f.get_named_dest) && find(lib, "cupsGetOption", &f.get_option) &&
+             find(lib, "cupsFreeDests", &f.free_dests) && find(lib, "cupsAddOption", &f.add_option) &&
+             find(lib, "cupsFreeOptions", &f.free_options) && find(lib, "cupsCreateJob", &f.create_job) &&
+             find(lib, "cupsStartDocument", &f.start_document) &&
+             find(lib, "cupsWriteRequestData", &f.write_request_data) &&
+             find(lib, "cupsFinishDocument", &f.finish_document) && find(lib, "cupsCancelJob2", &f.cancel_job);
+  if (all) state = 1;
+  return all ? &functions : nullptr;
+}
 
 // How long a server may take to take the connection, and to answer each
 // read or write, before the printer counts as not there. A request that
@@ -32,67 +88,95 @@ const char* const kJobOptions[][2] = {
 };
 
 // A connection to the server, or null when it cannot be reached in time.
-http_t* connect_to_server() {
+http_t* connect_to_server(const Cups& c) {
   http_t* http =
-      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMilliseconds, nullptr);
+      c.connect(c.server(), c.port(), nullptr, AF_UNSPEC, c.encryption(), 1, kConnectMilliseconds, nullptr);
   // Without a callback a read or write that waits longer fails the request.
-  if (http != nullptr) httpSetTimeout(http, kAnswerSeconds, nullptr, nullptr);
+  if (http != nullptr) c.set_timeout(http, kAnswerSeconds, nullptr, nullptr);
   return http;
 }
 
-// The default destination when it exists, is not stopped and accepts jobs.
-cups_dest_t* ready_default_destination(http_t* http) {
-  cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+// The destination (null: the default) when it exists, is not stopped and
+// accepts jobs.
+cups_dest_t* ready_destination(const Cups& c, http_t* http, const char* name) {
+  cups_dest_t* dest = c.get_named_dest(http, name, nullptr);
   if (dest == nullptr) return nullptr;
-  const char* printer_state = cupsGetOption("printer-state", dest->num_options, dest->options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* printer_state = c.get_option("printer-state", dest->num_options, dest->options);
+  const char* accepting = c.get_option("printer-is-accepting-jobs", dest->num_options, dest->options);
   bool stopped = printer_state == nullptr || std::atoi(printer_state) == IPP_PSTATE_STOPPED;
   bool accepts = accepting != nullptr && std::strcmp(accepting, "true") == 0;
   if (stopped || !accepts) {
-    cupsFreeDests(1, dest);
+    c.free_dests(1, dest);
     return nullptr;
   }
   return dest;
 }
 
+// One job of one document; nothing is left half-sent: a job that did not
+// go through is cancelled.
+bool send(const char* destination, const char* title, const char* format, int num_options, cups_option_t* options,
+          const char* data, size_t length) {
+  const Cups* c = cups();
+  if (c == nullptr) return false;
+  http_t* http = connect_to_server(*c);
+  if (http == nullptr) return false;
+  cups_dest_t* dest = ready_destination(*c, http, destination);
+  if (dest == nullptr) {
+    c->close(http);
+    return false;
+  }
+  bool sent = false;
+  int job_id = c->create_job(http, dest->name, title, num_options, options);
+  if (job_id > 0) {
+    if (c->start_document(http, dest->name, job_id, title, format, 1) == HTTP_STATUS_CONTINUE) {
+      bool written = c->write_request_data(http, data, length) == HTTP_STATUS_CONTINUE;
+      // The document must be finished to read the server's answer, also
+      // after a failed write; the job is then cancelled below.
+      sent = c->finish_document(http, dest->name) <= IPP_STATUS_OK_EVENTS_COMPLETE && written;
+    }
+    if (!sent) c->cancel_job(http, dest->name, job_id, 0);
+  }
+  c->free_dests(1, dest);
+  c->close(http);
+  return sent;
+}
+
 }  // namespace
 
-bool printer_available() {
-  http_t* http = connect_to_server();
+bool printer_available(const char* destination) {
+  const Cups* c = cups();
+  if (c == nullptr) return false;
+  http_t* http = connect_to_server(*c);
   if (http == nullptr) return false;
-  cups_dest_t* dest = ready_default_destination(http);
+  cups_dest_t* dest = ready_destination(*c, http, destination);
   bool ready = dest != nullptr;
-  if (dest != nullptr) cupsFreeDests(1, dest);
-  httpClose(http);
+  if (dest != nullptr) c->free_dests(1, dest);
+  c->close(http);
   return ready;
 }
 
 bool printer_send_job(const char* title, const char* data, size_t length) {
-  http_t* http = connect_to_server();
-  if (http == nullptr) return false;
-  cups_dest_t* dest = ready_default_destination(http);
-  if (dest == nullptr) {
-    httpClose(http);
-    return false;
-  }
+  const Cups* c = cups();
+  if (c == nullptr) return false;
   int num_options = 0;
   cups_option_t* options = nullptr;
-  for (const auto& option : kJobOptions) num_options = cupsAddOption(option[0], option[1], num_options, &options);
+  for (const auto& option : kJobOptions) num_options = c->add_option(option[0], option[1], num_options, &options);
+  bool sent = send(nullptr, title, CUPS_FORMAT_TEXT, num_options, options, data, length);
+  c->free_options(num_options, options);
+  return sent;
+}
 
-  bool sent = false;
-  int job_id = cupsCreateJob(http, dest->name, title, num_options, options);
-  if (job_id > 0) {
-    if (cupsStartDocument(http, dest->name, job_id, title, CUPS_FORMAT_TEXT, 1) == HTTP_STATUS_CONTINUE) {
-      bool written = cupsWriteRequestData(http, data, length) == HTTP_STATUS_CONTINUE;
-      // The document must be finished to read the server's answer, also
-      // after a failed write; the job is then cancelled below.
-      sent = cupsFinishDocument(http, dest->name) <= IPP_STATUS_OK_EVENTS_COMPLETE && written;
-    }
-    // Nothing is left half-sent: a job that did not go through is cancelled.
-    if (!sent) cupsCancelJob2(http, dest->name, job_id, 0);
+bool printer_send_document(const PrintDocument& d, const char* data, size_t length) {
+  const Cups* c = cups();
+  if (c == nullptr) return false;
+  int num_options = 0;
+  cups_option_t* options = nullptr;
+  if (d.media != nullptr) num_options = c->add_option("media", d.media, num_options, &options);
+  if (d.no_scaling) {
+    num_options = c->add_option("print-scaling", "none", num_options, &options);
+    num_options = c->add_option("fit-to-page", "false", num_options, &options);
   }
-  cupsFreeOptions(num_options, options);
-  cupsFreeDests(1, dest);
-  httpClose(http);
+  bool sent = send(d.destination, d.title, d.format, num_options, options, data, length);
+  c->free_options(num_options, options);
   return sent;
 }

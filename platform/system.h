@@ -24,9 +24,9 @@ struct SystemTime {
 };
 void system_clock(SystemTime* now);
 
-// Free bytes on the file system of the current directory; false when that
+// Free bytes on the file system that holds `folder`; false when that
 // cannot be learned.
-bool system_free_bytes(uint64_t* bytes);
+bool system_free_bytes(const char* folder, uint64_t* bytes);
 
 // Gives the file `from` the second name `to`; false where the file system
 // has no hard links.

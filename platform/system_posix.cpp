@@ -33,9 +33,9 @@ void system_clock(SystemTime* now) {
   *now = SystemTime{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min};
 }
 
-bool system_free_bytes(uint64_t* bytes) {
+bool system_free_bytes(const char* folder, uint64_t* bytes) {
   struct statvfs s;
-  if (statvfs(".", &s) != 0) return false;
+  if (statvfs(folder, &s) != 0) return false;
   *bytes = static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
   return true;
 }

@@ -6,6 +6,7 @@
 #ifndef QUORBEL_PLATFORM_TERMINAL_H
 #define QUORBEL_PLATFORM_TERMINAL_H
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kScreenRows = 25;
@@ -21,8 +22,9 @@ struct Cell {
 constexpr int kKeyScanFlag = 0x100;  // kKeyScanFlag | scan code: a key without a character code
 constexpr int kKeyClosed = -1;       // the terminal went away or the program was told to stop
 
-// Takes the terminal into full-screen raw mode. False when there is none.
-bool terminal_open();
+// Takes the terminal into full-screen raw mode. False when there is none
+// that can show the screen, with the cause in `why`.
+bool terminal_open(char* why, size_t size);
 
 // True when the terminal can show colours (and NO_COLOR is not set).
 bool terminal_has_colour();
@@ -37,7 +39,8 @@ int terminal_read_key();
 void terminal_beep();
 
 // Restores the terminal to what it was before terminal_open, then clears it
-// and writes `farewell` (line feeds as new lines) at its top left.
-void terminal_close(const char* farewell);
+// and writes `farewell` (line feeds as new lines) at its top left, in the
+// colour of the PC attribute `attribute` where the terminal has colours.
+void terminal_close(const char* farewell, uint8_t attribute);
 
 #endif  // QUORBEL_PLATFORM_TERMINAL_H

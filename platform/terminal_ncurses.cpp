@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/cp437.h"
 #include "platform/terminal.h"
@@ -158,6 +159,153 @@ bool input_gone() {
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+
+// Keys decoded but not handed out yet: the text of a paste, or the key
+// typed right after an Esc.
+constexpr int kNoKey = -2;
+int pending[4096];
+size_t pending_first, pending_count;
+
+void push_pending(int key) {
+  if (key == kNoKey || pending_count == sizeof pending / sizeof pending[0]) return;
+  pending[(pending_first + pending_count++) % (sizeof pending / sizeof pending[0])] = key;
+}
+
+int take_pending() {
+  int key = pending[pending_first];
+  pending_first = (pending_first + 1) % (sizeof pending / sizeof pending[0]);
+  --pending_count;
+  return key;
+}
+
+// A typed character as the byte a PC keyboard gives.
+int byte_of(wint_t ch) {
+  if (ch == 127) return 8;  // what most terminals send for Backspace
+  if (ch < 128) return static_cast<int>(ch);
+  int byte = cp437_from_unicode(static_cast<char32_t>(ch));
+  // A character code page 437 lacks arrives as a byte the editor refuses.
+  return byte >= 0 ? byte : 0xFF;
+}
+
+// The next character of a sequence the terminal is sending: its bytes come
+// together, so a short wait is plenty. ERR when none came.
+int next_char(wint_t* ch, int milliseconds) {
+  wtimeout(stdscr, milliseconds);
+  int kind = wget_wch(stdscr, ch);
+  wtimeout(stdscr, 100);
+  return kind;
+}
+
+// Reads the rest of a control sequence after ESC [: its parameter and
+// intermediate bytes (at most the first 15 kept) and its final byte, or ERR.
+int read_control_sequence(char (&parameters)[16]) {
+  size_t n = 0;
+  parameters[0] = 0;
+  for (int i = 0; i < 256; ++i) {
+    wint_t c;
+    if (next_char(&c, 50) != OK) return ERR;
+    if (c >= 0x40 && c <= 0x7E) return static_cast<int>(c);
+    if (c < 0x20 || c > 0x3F) return ERR;  // not a control sequence after all
+    if (n + 1 < sizeof parameters) {
+      parameters[n++] = static_cast<char>(c);
+      parameters[n] = 0;
+    }
+  }
+  return ERR;
+}
+
+// A bracketed paste: its printable text becomes keys, its line breaks and
+// other control characters are dropped, up to the closing ESC [ 201 ~ (or
+// until the terminal stops sending).
+void read_paste() {
+  for (;;) {
+    wint_t c;
+    int kind = next_char(&c, 500);
+    if (kind == ERR) return;
+    if (kind == KEY_CODE_YES) continue;
+    if (c == 27) {
+      char parameters[16];
+      if (next_char(&c, 50) == OK && c == '[' && read_control_sequence(parameters) == '~' &&
+          std::strcmp(parameters, "201") == 0)
+        return;
+      continue;
+    }
+    if (c >= 0x20 && c != 0x7F) push_pending(byte_of(c));
+  }
+}
+
+// The rest of a mouse report that the terminal sends unasked: SGR reports
+// end in M or m, the older ones are three bytes.
+void skip_mouse_report() {
+  wint_t c;
+  if (next_char(&c, 50) != OK) return;
+  if ((c >= '0' && c <= '9') || c == ';' || c == '<') {
+    for (int i = 0; i < 32 && c != 'M' && c != 'm'; ++i)
+      if (next_char(&c, 50) != OK) return;
+    return;
+  }
+  next_char(&c, 50);
+  next_char(&c, 50);
+}
+
+// A key ncurses decoded, as the PC keyboard gives it: a byte, the scan code
+// flag with the key's scan code, or kNoKey for a key the program has no use for.
+int key_of_code(wint_t ch) {
+  if (ch == KEY_RESIZE) {
+    redraw();
+    return kNoKey;
+  }
+  if (ch == KEY_MOUSE) {
+    skip_mouse_report();
+    return kNoKey;
+  }
+  if (ch == KEY_BACKSPACE) return 8;
+  if (ch == KEY_ENTER) return 13;
+  int scan = scan_code(static_cast<int>(ch));
+  return scan >= 0 ? kKeyScanFlag | scan : kNoKey;
+}
+
+// After an Esc: a lone Esc is the key itself; an escape sequence that
+// ncurses does not know (a paste, a mouse report, a terminal's report) is
+// dropped whole, or gives its pasted text.
+int decode_escape() {
+  wint_t c;
+  int kind = next_char(&c, 10);
+  if (kind == ERR) return 27;
+  if (kind == KEY_CODE_YES) {
+    push_pending(key_of_code(c));
+    return 27;
+  }
+  if (c == '[') {
+    char parameters[16];
+    int final_byte = read_control_sequence(parameters);
+    if (final_byte == '~' && std::strcmp(parameters, "200") == 0) read_paste();
+    if (final_byte == 'M' && parameters[0] == 0) {
+      next_char(&c, 50);
+      next_char(&c, 50);
+      next_char(&c, 50);
+    }
+    return kNoKey;
+  }
+  if (c == 'O') {
+    next_char(&c, 50);
+    return kNoKey;
+  }
+  if (c == ']' || c == 'P' || c == '_' || c == '^') {
+    // A string sequence: up to BEL or ESC backslash.
+    for (int i = 0; i < 4096; ++i) {
+      if (next_char(&c, 50) != OK || c == 7) break;
+      if (c == 27) {
+        next_char(&c, 50);
+        break;
+      }
+    }
+    return kNoKey;
+  }
+  push_pending(byte_of(c));
+  return 27;
+}
+
 }  // namespace
 
 bool terminal_open_on(const char* type, FILE* out, FILE* in) {
@@ -179,19 +327,33 @@ bool terminal_open_on(const char* type, FILE* out, FILE* in) {
     start_color();
     bright_fg = COLORS >= 16;
   }
+  // A signal from outside only sets a flag; the key reader sees it, and the
+  // program saves and leaves as when the terminal closes. In raw mode the
+  // keyboard sends no signals: Ctrl-C and Ctrl-\ arrive as keys.
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int s : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(s, &sa, nullptr);
   underline_cursor(true);
   curs_set(0);
   shown_valid = false;
   return true;
 }
 
-bool terminal_open() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-  return terminal_open_on(nullptr, stdout, stdin);
+bool terminal_open(char* why, size_t size) {
+  const char* type = std::getenv("TERM");
+  if (!isatty(STDIN_FILENO)) {
+    std::snprintf(why, size, "standard input is not a terminal");
+  } else if (!isatty(STDOUT_FILENO)) {
+    std::snprintf(why, size, "standard output is not a terminal");
+  } else if (type == nullptr || *type == 0) {
+    std::snprintf(why, size, "TERM is not set");
+  } else if (!terminal_type_usable(type, why, size)) {
+  } else if (terminal_open_on(nullptr, stdout, stdin)) {
+    return true;
+  } else {
+    std::snprintf(why, size, "the terminal '%s' cannot be opened", type);
+  }
+  return false;
 }
 
 bool terminal_has_colour() {
@@ -224,30 +386,16 @@ void terminal_show(const Cell cells[kScreenRows][kScreenColumns], int cursor_row
 int terminal_read_key() {
   for (;;) {
     if (stop_requested) return kKeyClosed;
+    if (pending_count > 0) return take_pending();
     wint_t ch;
     int kind = wget_wch(stdscr, &ch);
     if (kind == ERR) {
       if (input_gone()) return kKeyClosed;
       continue;
     }
-    if (kind == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
-        redraw();
-        continue;
-      }
-      if (too_small) continue;
-      if (ch == KEY_BACKSPACE) return 8;
-      if (ch == KEY_ENTER) return 13;
-      int scan = scan_code(static_cast<int>(ch));
-      if (scan >= 0) return kKeyScanFlag | scan;
-      continue;
-    }
-    if (too_small) continue;
-    if (ch == 127) return 8;  // what most terminals send for Backspace
-    if (ch < 128) return static_cast<int>(ch);
-    int byte = cp437_from_unicode(static_cast<char32_t>(ch));
-    // A character code page 437 lacks arrives as a byte the editor refuses.
-    return byte >= 0 ? byte : 0xFF;
+    if (too_small && !(kind == KEY_CODE_YES && ch == KEY_RESIZE)) continue;
+    int key = kind == KEY_CODE_YES ? key_of_code(ch) : ch == 27 ? decode_escape() : byte_of(ch);
+    if (key != kNoKey) return key;
   }
 }
 
@@ -255,14 +403,17 @@ void terminal_beep() {
   if (term_screen) beep();
 }
 
-void terminal_close(const char* farewell) {
+void terminal_close(const char* farewell, uint8_t attribute) {
   if (!term_screen) return;
   curs_set(1);
   underline_cursor(false);
   endwin();
-  // Leave the user's term_screen cleared with the farewell at its top left.
+  // Leave the user's terminal cleared with the farewell at its top left, in
+  // its colour, and the terminal's own colours after it.
   terminal_send_capability(term_out, "clear", -1);
+  if (colour && *farewell) terminal_send_capability(term_out, "setaf", kCursesColour[attribute & 7]);
   std::fputs(farewell, term_out);
+  if (colour && *farewell) terminal_send_capability(term_out, "sgr0", -1);
   std::fflush(term_out);
   delscreen(term_screen);
   term_screen = nullptr;

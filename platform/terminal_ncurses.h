@@ -3,6 +3,7 @@
 #ifndef QUORBEL_PLATFORM_TERMINAL_NCURSES_H
 #define QUORBEL_PLATFORM_TERMINAL_NCURSES_H
 
+#include <cstddef>
 #include <cstdio>
 
 bool terminal_open_on(const char* type, FILE* out, FILE* in);
@@ -10,5 +11,9 @@ bool terminal_open_on(const char* type, FILE* out, FILE* in);
 // Sends the terminal's own string for a terminfo capability (with one
 // numeric parameter, or none when it is negative) if it has one.
 void terminal_send_capability(FILE* out, const char* name, int parameter);
+
+// True when terminfo knows `type` and it can move the cursor; otherwise
+// false with the cause in `why`.
+bool terminal_type_usable(const char* type, char* why, size_t size);
 
 #endif  // QUORBEL_PLATFORM_TERMINAL_NCURSES_H

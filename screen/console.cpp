@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/system.h"
-#include "store/quit.h"
 
 ConsoleModel console;
 Cell saved_screen[kScreenRows][kScreenColumns];
@@ -14,6 +13,8 @@ namespace {
 // The second byte of a key without a character code, handed out by the
 // next read_key.
 int pending_scan = -1;
+
+void (*key_closed_hook)();
 
 void scroll_up() {
   std::memmove(&console.cells[0][0], &console.cells[1][0], sizeof(Cell) * kScreenColumns * (kScreenRows - 1));
@@ -32,9 +33,10 @@ void reset_console() {
 
 int query_display_mode() {
   if (!console.terminal_is_open) {
-    if (!terminal_open()) {
-      std::fputs("Quorbel needs a terminal to run in.\n", stderr);
-      system_exit(0);
+    char why[128] = "";
+    if (!terminal_open(why, sizeof why)) {
+      std::fprintf(stderr, "Quorbel needs a terminal to run in.\nquorbel: %s\n", why);
+      system_exit(1);
     }
     console.terminal_is_open = true;
   }
@@ -103,7 +105,10 @@ uint8_t read_key() {
   }
   present_screen();
   int key = terminal_read_key();
-  if (key == kKeyClosed) quit_on_signal();
+  if (key == kKeyClosed) {
+    if (key_closed_hook) key_closed_hook();
+    end_program(0);
+  }
   if (key & kKeyScanFlag) {
     pending_scan = key & 0xFF;
     return 0;
@@ -120,7 +125,19 @@ void restore_screen() { std::memcpy(console.cells, saved_screen, sizeof saved_sc
 void end_program(int status) {
   if (console.terminal_is_open) {
     console.terminal_is_open = false;
-    terminal_close("");
+    terminal_close("", 7);
   }
   system_exit(status);
 }
+
+void end_program_saying(int status, const char* text) {
+  if (console.terminal_is_open) {
+    console.terminal_is_open = false;
+    terminal_close("", 7);
+  }
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+  system_exit(status);
+}
+
+void set_key_closed_hook(void (*hook)()) { key_closed_hook = hook; }

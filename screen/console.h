@@ -39,6 +39,14 @@ void beep();
 void save_screen();
 void restore_screen();
 [[noreturn]] void end_program(int status);
+// Restores the terminal, writes `text` to standard error and ends the
+// program with `status`.
+[[noreturn]] void end_program_saying(int status, const char* text);
+
+// What read_key does when the terminal has gone away or the program was
+// told to stop: set once at start-up by the program's core, which owns the
+// way out. Without it the program ends.
+void set_key_closed_hook(void (*hook)());
 
 // Sends the model to the terminal now (what changed since the last time).
 void present_screen();

@@ -256,7 +256,7 @@ TEST(PanelsAtStartUp, AFileLongerThanTheStoreIsReported) {
   std::string file = data_file({{"One"}, {"Two"}, {"Three"}});
   SessionResult r = start_with(&file, [](FakePlatform* f) { f->largest_block = 36; });  // three slots
   const Screen& s = r.at_script_end;
-  EXPECT_EQ(pad("List Too Long: Some Not Read", 30), s.row(6, 40, 69));
+  EXPECT_EQ(pad("List Too Long: Read Only", 30), s.row(6, 40, 69));
   EXPECT_EQ("Records     : 0002", s.row(2, 26, 43));
   EXPECT_EQ(2, r.state.record_count);
   EXPECT_EQ(1, r.bells);

@@ -108,7 +108,7 @@ void fatal_exit(const char* text, uint8_t attribute) {
   show_cursor();
   if (console.terminal_is_open) {
     console.terminal_is_open = false;
-    terminal_close(text);
+    terminal_close(text, attribute);
   } else {
     std::fputs(text, stdout);
     std::fflush(stdout);

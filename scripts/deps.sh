@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quorbel needs to build and test, only those
-# that are missing. As a user who is not root it names the command instead.
+# Installs the Debian packages that one use of the project needs, only those
+# that are missing. As a user who is not root it prints the command instead.
+#
+#   scripts/deps.sh program   what `make run` and `make install` build with
+#   scripts/deps.sh test      the program's, and what `make test` runs
+#   scripts/deps.sh bench     the tests', and the peers the benchmarks run
+#   scripts/deps.sh deb       what `make deb` builds the package with
 set -eu
-packages=(cmake ninja-build g++ make pkg-config libncurses-dev libcups2-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux cups-daemon cups-client)
+program=(cmake ninja-build g++ make pkg-config libncurses-dev libcups2-dev
+         libcli11-dev libpugixml-dev libcairo2-dev libpango1.0-dev
+         libfontconfig-dev fonts-dejavu-core)
+test=(libgtest-dev tmux cups-daemon cups-client procps python3
+      python3-vobject poppler-utils mandoc util-linux)
+bench=(libbenchmark-dev abook glabels valgrind)
+deb=(debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
+case "${1:-program}" in
+  program) packages=("${program[@]}") ;;
+  test) packages=("${program[@]}" "${test[@]}") ;;
+  bench) packages=("${program[@]}" "${test[@]}" "${bench[@]}") ;;
+  deb) packages=("${program[@]}" "${deb[@]}") ;;
+  *) echo "usage: scripts/deps.sh program|test|bench|deb" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-line="apt-get install -y ${missing[*]}"
+line="apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
   echo "Quorbel needs these Debian packages: ${missing[*]}" >&2
   echo "Install them as root with:  sudo apt-get update && sudo $line" >&2

@@ -1,140 +1,233 @@
 #include "store/data_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/system.h"
-#include "screen/windows.h"
+#include "store/list_target.h"
 #include "store/record.h"
 
 namespace {
 
-// Reads up to one block, going on after short reads and interruptions: the
-// number of bytes read (fewer than a block only at the end of the file), or
-// -1 on a read error.
-ssize_t read_block(int fd, uint8_t* block) {
-  ssize_t got = 0;
-  while (got < kRecordSize) {
-    ssize_t n = read(fd, block + got, static_cast<size_t>(kRecordSize - got));
+char folder[PATH_MAX];     // the list folder, absolute; empty until first needed
+char data_path[PATH_MAX];  // folder/QUORBEL.DAT
+
+int lock_fd = -1;
+bool read_only;
+ListTarget target;
+
+void ensure_folder() {
+  if (folder[0] != 0) return;
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof here) == nullptr) std::strcpy(here, ".");
+  set_list_folder(here);
+}
+
+// Reads until `length` bytes are in or the file ends: the bytes read, or -1.
+ssize_t read_fully(int fd, uint8_t* to, size_t length) {
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = read(fd, to + got, length - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
-    got += n;
+    got += static_cast<size_t>(n);
   }
-  return got;
+  return static_cast<ssize_t>(got);
 }
 
-bool write_block(int fd, const uint8_t* block) {
-  ssize_t done = 0;
-  while (done < kRecordSize) {
-    ssize_t n = write(fd, block + done, static_cast<size_t>(kRecordSize - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
+// An open-file-description lock: the kernel lets go of it when the process
+// ends however it ends, so a crash never leaves a stale lock; it also works
+// over NFS. The file is never deleted: deleting it would let a second
+// program lock a new file of the same name while the first holds the old.
+ReadOnlyReason take_lock(const char* dir, int* error) {
+  char path[PATH_MAX];
+  if (!join_path(path, dir, kLockFileName)) return ReadOnlyReason::NoLock;
+  int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = errno;
+    return ReadOnlyReason::NoLock;
   }
-  return true;
+  struct stat s;
+  if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    close(fd);
+    return ReadOnlyReason::NoLock;
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    *error = errno;
+    close(fd);
+    return *error == EAGAIN || *error == EACCES ? ReadOnlyReason::Locked : ReadOnlyReason::NoLock;
+  }
+  lock_fd = fd;
+  return ReadOnlyReason::None;
 }
 
-void put_u16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value & 0xFF);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-// The header block in record_buffer, from the state and the category table.
-void build_header() {
-  std::memset(record_buffer, 0, sizeof record_buffer);
-  SystemTime now;
-  system_clock(&now);
-  Timestamp& t = state.last_update;
-  t.day = static_cast<uint16_t>(now.day);
-  t.month = static_cast<uint16_t>(now.month);
-  t.year = static_cast<uint16_t>(now.year);
-  t.hour = static_cast<uint16_t>(now.hour);
-  t.minute = static_cast<uint16_t>(now.minute);
-  put_u16(record_buffer + 0, state.record_count);
-  record_buffer[2] = static_cast<uint8_t>(t.day);
-  record_buffer[3] = static_cast<uint8_t>(t.month);
-  put_u16(record_buffer + 4, t.year);
-  record_buffer[6] = static_cast<uint8_t>(t.minute);
-  record_buffer[7] = static_cast<uint8_t>(t.hour);
-  put_u16(record_buffer + 8, kRecordSize);
+void fill_category_table_from_header() {
+  const FileHeader* h = reinterpret_cast<const FileHeader*>(slot(0));
   for (int k = 0; k < kCategoryCount; ++k) {
-    const char* name = category_table.names[k];
-    uint8_t* to = record_buffer + 10 + 10 * k;
-    for (int i = 0; i < kCategoryNameLength && name[i]; ++i) to[i] = static_cast<uint8_t>(name[i]);
+    // At most 10 bytes, up to and including the first 0 byte.
+    std::memset(category_table.names[k], 0, sizeof category_table.names[k]);
+    for (int i = 0; i < kCategoryNameLength && h->category_names[k][i] != 0; ++i)
+      category_table.names[k][i] = h->category_names[k][i];
   }
-}
-
-// Slots 0 to record_count, each through record_buffer; false at the first
-// write that does not go through whole.
-bool write_list(int fd) {
-  for (uint32_t n = 0; n <= state.record_count; ++n) {
-    read_slot(static_cast<uint16_t>(n), record_buffer);
-    if (!write_block(fd, record_buffer)) return false;
-  }
-  return true;
 }
 
 }  // namespace
 
-int open_data_file() { return open(kDataFileName, O_RDONLY | O_CLOEXEC); }
+bool set_list_folder(const char* dir) {
+  char resolved[PATH_MAX];
+  struct stat s;
+  if (realpath(dir, resolved) == nullptr || stat(resolved, &s) != 0 || !S_ISDIR(s.st_mode)) return false;
+  std::strcpy(folder, resolved);
+  join_path(data_path, folder, kDataFileName);
+  // Until a load says otherwise, the list is QUORBEL.DAT itself.
+  std::memcpy(target.path, data_path, sizeof data_path);
+  std::memcpy(target.folder, folder, sizeof folder);
+  read_only = false;
+  release_list_lock();
+  return true;
+}
 
-LoadResult load_list(int fd) {
-  state.record_count = 0;
-  show_message("Loading data...");
-  LoadResult result = LoadResult::Whole;
-  uint16_t blocks = 0;
-  while (blocks < state.capacity) {
-    ssize_t got = read_block(fd, record_buffer);
-    if (got < 0) result = LoadResult::ReadError;
-    if (got != kRecordSize) break;
-    write_slot(blocks, record_buffer);
-    ++blocks;
+const char* data_file_path() {
+  ensure_folder();
+  return data_path;
+}
+
+void release_list_lock() {
+  if (lock_fd >= 0) close(lock_fd);
+  lock_fd = -1;
+}
+
+bool list_is_read_only() { return read_only; }
+
+const char* read_only_text(ReadOnlyReason reason) {
+  switch (reason) {
+    case ReadOnlyReason::None: return "";
+    case ReadOnlyReason::Locked: return "List Open Elsewhere";
+    case ReadOnlyReason::NoLock: return "Can't Lock List: Read Only";
+    case ReadOnlyReason::Unreadable: return "Can't Read QUORBEL.DAT";
+    case ReadOnlyReason::NotRegular: return "QUORBEL.DAT Is Not A File";
+    case ReadOnlyReason::BrokenLink: return "QUORBEL.DAT: Broken Link";
+    case ReadOnlyReason::TooLong: return "List Too Long: Read Only";
+    case ReadOnlyReason::ReadError: return "Read Error: Read Only";
   }
-  // A whole block beyond the store's last slot is a record that did not fit;
-  // the next save would drop it from the file for good.
-  if (blocks == state.capacity) {
-    ssize_t got = read_block(fd, record_buffer);
-    if (got == kRecordSize) result = LoadResult::TooLong;
-    if (got < 0) result = LoadResult::ReadError;
+  return "";
+}
+
+ReadResult read_list(int fd) {
+  size_t room = static_cast<size_t>(state.capacity) * kRecordSize;
+  ssize_t got = read_fully(fd, store_memory, room);
+  ReadResult result = ReadResult::Whole;
+  if (got < 0) {
+    result = ReadResult::ReadError;
+    got = 0;
+  } else if (static_cast<size_t>(got) == room) {
+    // A whole block beyond the store's last slot is a record that did not
+    // fit; saving the rest would drop it from the file for good.
+    ssize_t more = read_fully(fd, record_buffer, kRecordSize);
+    if (more < 0) result = ReadResult::ReadError;
+    if (more == kRecordSize) result = ReadResult::TooLong;
   }
+  size_t blocks = static_cast<size_t>(got) / kRecordSize;
+  // The bytes of an incomplete last block are no record: blank them again.
+  std::memset(store_memory + blocks * kRecordSize, 0, static_cast<size_t>(got) - blocks * kRecordSize);
   state.record_count = blocks > 0 ? static_cast<uint16_t>(blocks - 1) : 0;
-  close(fd);
   return result;
 }
 
-bool save_list() {
-  int fd = open(kTempFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    show_error("Can't Open Output File");
-    return false;
+LoadResult load_list(bool lock) {
+  ensure_folder();
+  release_list_lock();
+  state.record_count = 0;
+  LoadResult result{false, ReadOnlyReason::None, 0};
+  auto fail = [&result](ReadOnlyReason reason, int error) {
+    if (result.read_only != ReadOnlyReason::None) return;
+    result.read_only = reason;
+    result.error = error;
+  };
+
+  int error = 0;
+  switch (find_list_target(data_path, &target, &error)) {
+    case TargetState::Missing: break;
+    case TargetState::Found: result.found = true; break;
+    case TargetState::BrokenLink: result.found = true; fail(ReadOnlyReason::BrokenLink, 0); break;
+    case TargetState::Unreadable: result.found = true; fail(ReadOnlyReason::Unreadable, error); break;
   }
-  show_message("Saving Data To Disk");
-  build_header();
-  write_slot(0, record_buffer);
-  // The flush to the disk is this platform's write verification: the file
-  // counts as written only once the disk has it.
-  bool written = write_list(fd) && fsync(fd) == 0;
-  if (close(fd) != 0) written = false;
-  if (!written) {
-    unlink(kTempFileName);
-    show_error("Write Error: List Not Saved");
-    return false;
+  if (lock) {
+    int lock_error = 0;
+    fail(take_lock(target.folder, &lock_error), lock_error);
   }
-  system_checkpoint("temp-written");
-  if (!replace_data_file(kTempFileName)) {
-    show_error("Can't Replace QUORBEL.DAT");
-    return false;
+  if (result.found && result.read_only != ReadOnlyReason::BrokenLink) {
+    // Without blocking: a FIFO with no writer would hold the program here.
+    int fd = open(target.path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat s;
+    if (fd < 0) {
+      if (errno == ENOENT) {
+        result.found = false;
+      } else {
+        fail(ReadOnlyReason::Unreadable, errno);
+      }
+    } else if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+      fail(ReadOnlyReason::NotRegular, 0);
+    } else {
+      int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      ReadResult read = read_list(fd);
+      if (read == ReadResult::TooLong) fail(ReadOnlyReason::TooLong, 0);
+      if (read == ReadResult::ReadError) fail(ReadOnlyReason::ReadError, errno);
+      fill_category_table_from_header();
+    }
+    if (fd >= 0) close(fd);
   }
+  read_only = result.read_only != ReadOnlyReason::None;
+  return result;
+}
+
+bool list_folder_free_bytes(uint64_t* bytes) {
+  ensure_folder();
+  return system_free_bytes(target.folder[0] ? target.folder : folder, bytes);
+}
+
+const ListTarget& list_target() { return target; }
+
+bool join_path(char (&to)[PATH_MAX], const char* dir, const char* name) {
+  size_t d = std::strlen(dir);
+  size_t n = std::strlen(name);
+  to[0] = 0;
+  if (d + 1 + n + 1 > sizeof to) return false;
+  std::memcpy(to, dir, d);
+  to[d] = '/';
+  std::memcpy(to + d + 1, name, n + 1);
   return true;
 }
 
-bool file_exists(const char* name) {
-  int fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+TargetState find_list_target(const char* path, ListTarget* to, int* error) {
+  std::memcpy(to->path, path, std::strlen(path) + 1);
+  std::memcpy(to->folder, folder, sizeof folder);
+  struct stat s;
+  if (lstat(path, &s) != 0) {
+    *error = errno;
+    return errno == ENOENT ? TargetState::Missing : TargetState::Unreadable;
+  }
+  if (!S_ISLNK(s.st_mode)) return TargetState::Found;
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) == nullptr) {
+    *error = errno;
+    return errno == ENOENT ? TargetState::BrokenLink : TargetState::Unreadable;
+  }
+  std::memcpy(to->path, resolved, sizeof resolved);
+  std::memcpy(to->folder, resolved, sizeof resolved);
+  char* slash = std::strrchr(to->folder, '/');
+  if (slash == to->folder) slash[1] = 0; else *slash = 0;
+  return TargetState::Found;
 }

@@ -1,52 +1,101 @@
 // QUORBEL.DAT: a 192-byte header block, then one 192-byte block per record,
 // 192 x (n + 1) bytes for n records. Every byte is written and read as it
-// is; numbers are little-endian. The header block:
+// is; numbers are little-endian. An incomplete last block is ignored; a
+// file shorter than one block is an empty list.
 //
-//   offset width field
-//        0     2 count           records in the file (not read back: the
-//                                 number of whole blocks decides)
-//        2     1 day             the stamp of the save, in this order:
-//        3     1 month            day, month, year, minute, hour
-//        4     2 year
-//        6     1 minute
-//        7     1 hour
-//        8     2 record_size     192
-//       10    80 category_names  eight names of 10 bytes, 0-padded
-//       90   102 reserved        0
-//
-// An incomplete last block is ignored; a file shorter than one block is an
-// empty list.
+// Beside the list lie QUORBEL.BAK, the list before the last save, and
+// QUORBEL.LCK, the lock that one program at a time holds on the list. When
+// QUORBEL.DAT is a symbolic link the list is the link's target: the backup
+// and the lock lie beside the target, and a save replaces the target.
 #ifndef QUORBEL_STORE_DATA_FILE_H
 #define QUORBEL_STORE_DATA_FILE_H
 
+#include <cstddef>
+#include <cstdint>
+
+#include "store/record.h"
+
 constexpr const char* kDataFileName = "QUORBEL.DAT";
 constexpr const char* kBackupFileName = "QUORBEL.BAK";
-// The save writes here first; it never outlives a save.
-constexpr const char* kTempFileName = "QUORBEL.TM~";
+constexpr const char* kLockFileName = "QUORBEL.LCK";
 
-// Opens QUORBEL.DAT for reading: a file descriptor, or -1.
-int open_data_file();
-// What load_list could read.
-enum class LoadResult {
-  Whole,      // every whole block of the file
-  TooLong,    // the store was full before the file ended: the rest is not loaded
-  ReadError,  // the file could not be read to its end
+// The header block.
+struct FileHeader {
+  uint8_t count[2];         // records in the file; not read back: the whole blocks decide
+  uint8_t day;              // the stamp of the last save, in this order:
+  uint8_t month;            //   day, month, year, minute, hour
+  uint8_t year[2];
+  uint8_t minute;
+  uint8_t hour;
+  uint8_t record_size[2];   // 192
+  char category_names[kCategoryCount][kCategoryNameLength];  // 0-padded
+  uint8_t reserved[102];    // 0
+};
+static_assert(sizeof(FileHeader) == kRecordSize, "the header is one block");
+static_assert(offsetof(FileHeader, record_size) == 8, "header layout");
+static_assert(offsetof(FileHeader, category_names) == 10, "header layout");
+static_assert(offsetof(FileHeader, reserved) == 90, "header layout");
+
+// The folder that holds the list: the current folder unless set. False
+// when `folder` cannot be found; the list folder is then as it was.
+bool set_list_folder(const char* folder);
+// The full path of QUORBEL.DAT in the list folder.
+const char* data_file_path();
+
+// Why a list can only be read. Such a list is shown, searched and printed,
+// but never changed or saved, so that nothing of it can be lost.
+enum class ReadOnlyReason : uint8_t {
+  None,
+  Locked,      // another program holds the lock
+  NoLock,      // the lock file cannot be made (a read-only folder)
+  Unreadable,  // the file is there but cannot be opened
+  NotRegular,  // a folder, a FIFO, a device
+  BrokenLink,  // a symbolic link to nothing
+  TooLong,     // more records than the store holds
+  ReadError,   // the file could not be read to its end
 };
 
-// Reads the list from the open file into the store (at most `capacity`
-// blocks, slot 0 the header), sets record_count and closes the file.
-LoadResult load_list(int fd);
-// Writes the whole list as QUORBEL.DAT, stamped with the clock's date and
-// time: first to a temporary file beside it, flushed to the disk, then put
-// in place. False (with the reason on the error line) when it did not reach
-// the disk whole; QUORBEL.DAT is then as it was.
-bool save_list();
-bool file_exists(const char* name);
+struct LoadResult {
+  bool found;                // QUORBEL.DAT was there; false: a new list
+  ReadOnlyReason read_only;  // None: the list may be changed and saved
+  int error;                 // the system's error number behind the reason, or 0
+};
 
-// Puts the flushed file `temp_name` in place as QUORBEL.DAT, keeping the old
-// QUORBEL.DAT as QUORBEL.BAK. At every moment QUORBEL.DAT is the old list or
-// the new one, whole; false when the new file could not be put in place (the
-// old files are then as they were and the temporary file is gone).
-bool replace_data_file(const char* temp_name);
+// Takes the lock (with take_lock), then reads the list into the store: slot
+// 0 the header, then at most capacity - 1 records; sets record_count.
+LoadResult load_list(bool take_lock);
+bool list_is_read_only();
+// The ErrorLine's text for a reason, at most 28 characters.
+const char* read_only_text(ReadOnlyReason reason);
+// Lets go of the lock, so that another load of this process can take it.
+void release_list_lock();
+
+// What reading an open file gave: the blocks read go to the store.
+enum class ReadResult { Whole, TooLong, ReadError };
+// Reads at most capacity blocks and one more to learn whether the file goes
+// on, in a few large reads; sets record_count. Does not close the file.
+ReadResult read_list(int fd);
+
+enum class SaveResult : uint8_t {
+  Saved,
+  ReadOnly,     // the list may not be saved
+  CantCreate,   // no new file could be made beside the list
+  WriteError,   // the new file did not reach the disk whole
+  CantReplace,  // the new file could not take the list's place with a backup
+};
+
+// Writes the whole list, stamped with the clock's date and time: to a new
+// file beside the list, flushed to the disk, then put in place with the old
+// list kept as QUORBEL.BAK. At every moment the list's name holds the old
+// list or the new one, whole. The new file keeps the old one's mode (and
+// owner and group where the saver may set them); a new list is 0600.
+SaveResult save_list();
+// The ErrorLine's text for a failed save.
+const char* save_result_text(SaveResult result);
+// The system's error number behind the last failed save, or 0.
+int last_save_error();
+
+// Free bytes on the file system of the list's folder; false when unknown.
+bool list_folder_free_bytes(uint64_t* bytes);
 
 #endif  // QUORBEL_STORE_DATA_FILE_H

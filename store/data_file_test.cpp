@@ -1,5 +1,6 @@
 #include "store/data_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,9 +19,21 @@ using DataFile = StoreTest;
 
 std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const char*>(slot(k)), kRecordSize); }
 
-std::string error_cells(const Screen& s) { return s.row(6, 40, 69); }
-
 std::string pad_to(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+// Files the save left besides the list, its backup and its lock.
+std::vector<std::string> leftovers(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != ".." && name != kDataFileName && name != kBackupFileName && name != kLockFileName)
+        names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
 
 void set_names(const std::vector<std::string>& names) {
   for (size_t k = 0; k < names.size(); ++k) std::strncpy(category_table.names[k], names[k].c_str(), 11);
@@ -36,7 +49,7 @@ const std::vector<Fields> kThree = {
 TEST_F(DataFile, SaveWritesTheHeaderAndEveryRecordByteForByte) {
   put_records(kThree);
   set_names({"Family", "Friends", "Work", "TenLetters"});
-  ASSERT_TRUE(save_list());
+  ASSERT_EQ(SaveResult::Saved, save_list());
 
   std::string file = read_file(kDataFileName);
   ASSERT_EQ(192u * 4, file.size());
@@ -51,12 +64,11 @@ TEST_F(DataFile, SaveWritesTheHeaderAndEveryRecordByteForByte) {
   EXPECT_EQ(26, state.last_update.day);
   EXPECT_EQ(13, state.last_update.hour);
   EXPECT_EQ(10, state.last_update.minute);
-  EXPECT_FALSE(exists(kTempFileName));
-  EXPECT_EQ("Saving Data To Disk", screen().row(5, 40, 58));
+  EXPECT_TRUE(leftovers(dir_).empty());
 }
 
 TEST_F(DataFile, AnEmptyListIsTheHeaderAlone) {
-  ASSERT_TRUE(save_list());
+  ASSERT_EQ(SaveResult::Saved, save_list());
   std::string file = read_file(kDataFileName);
   ASSERT_EQ(192u, file.size());
   EXPECT_EQ(std::string("\0\0", 2), file.substr(0, 2));
@@ -73,16 +85,19 @@ TEST_F(DataFile, SaveThenLoadGivesBackEveryByte) {
   slot(4)[191] = 0x55;  // the reserved byte is kept as well
   state.record_count = 4;
   set_names({"A", "B"});
-  ASSERT_TRUE(save_list());
+  ASSERT_EQ(SaveResult::Saved, save_list());
   std::string before[5];
   for (uint16_t k = 0; k <= 4; ++k) before[k] = slot_bytes(k);
 
   use_store(100);
-  LoadResult result = load_list(open_data_file());
-  EXPECT_EQ(LoadResult::Whole, result);
+  category_table = CategoryTable{};
+  LoadResult result = load_list(true);
+  EXPECT_TRUE(result.found);
+  EXPECT_EQ(ReadOnlyReason::None, result.read_only);
   EXPECT_EQ(4, state.record_count);
   for (uint16_t k = 0; k <= 4; ++k) EXPECT_EQ(before[k], slot_bytes(k)) << k;
   EXPECT_EQ(0, slot(5)[0]);
+  EXPECT_STREQ("B", category_table.names[1]);
 }
 
 // The number of records follows from the number of whole blocks, for a file
@@ -93,67 +108,57 @@ TEST_F(DataFile, LoadsWholeBlocksOnly) {
   for (size_t length = 0; length <= whole.size(); ++length) {
     use_store(100);
     write_file(kDataFileName, whole.substr(0, length));
-    ASSERT_EQ(LoadResult::Whole, load_list(open_data_file())) << length;
+    LoadResult result = load_list(true);
+    ASSERT_EQ(ReadOnlyReason::None, result.read_only) << length;
+    ASSERT_TRUE(result.found) << length;
     uint16_t blocks = static_cast<uint16_t>(length / 192);
     ASSERT_EQ(blocks > 0 ? blocks - 1 : 0, state.record_count) << length;
     // Nothing of an incomplete block reaches the store.
     ASSERT_EQ(std::string(192, '\0'), slot_bytes(blocks)) << length;
   }
-  use_store(100);
-  write_file(kDataFileName, whole.substr(0, 100));
-  load_list(open_data_file());
-  EXPECT_EQ(0, state.record_count);
   write_file(kDataFileName, whole.substr(0, 192 * 5) + std::string(100, 'x'));
-  load_list(open_data_file());
+  load_list(true);
   EXPECT_EQ(4, state.record_count);
   EXPECT_EQ("Four", std::string(reinterpret_cast<const char*>(slot(4))));
 }
 
-TEST_F(DataFile, LoadClosesTheFileAndShowsItsMessage) {
-  write_file(kDataFileName, data_file({{"One"}}));
-  int fd = open_data_file();
-  ASSERT_GE(fd, 0);
-  load_list(fd);
-  EXPECT_EQ(-1, fcntl(fd, F_GETFD));
-  EXPECT_EQ("Loading data...", screen().row(5, 40, 54));
+TEST_F(DataFile, AMissingFileIsANewList) {
+  LoadResult result = load_list(true);
+  EXPECT_FALSE(result.found);
+  EXPECT_EQ(ReadOnlyReason::None, result.read_only);
+  EXPECT_FALSE(list_is_read_only());
 }
 
-TEST_F(DataFile, MissingFileCannotBeOpened) { EXPECT_EQ(-1, open_data_file()); }
-
-// A store of three slots holds two records.
-TEST_F(DataFile, SaysWhenTheFileHoldsMoreThanTheStoreTakes) {
+// A store of three slots holds two records; a list that goes on past them
+// may only be read.
+TEST_F(DataFile, AListLongerThanTheStoreIsReadOnly) {
   struct Case {
     size_t records;
     size_t extra_bytes;
-    LoadResult result;
-    uint16_t count;
+    ReadOnlyReason result;
   } cases[] = {
-      {2, 0, LoadResult::Whole, 2},
-      {2, 191, LoadResult::Whole, 2},  // the tail is no record
-      {3, 0, LoadResult::TooLong, 2},
-      {5, 50, LoadResult::TooLong, 2},
+      {2, 0, ReadOnlyReason::None},
+      {2, 191, ReadOnlyReason::None},  // the tail is no record
+      {3, 0, ReadOnlyReason::TooLong},
+      {5, 50, ReadOnlyReason::TooLong},
   };
   for (const Case& c : cases) {
     use_store(3);
     std::vector<Fields> records;
     for (size_t i = 0; i < c.records; ++i) records.push_back(Fields{"R" + std::to_string(i + 1)});
     write_file(kDataFileName, data_file(records) + std::string(c.extra_bytes, 'x'));
-    EXPECT_EQ(c.result, load_list(open_data_file())) << c.records << "+" << c.extra_bytes;
-    EXPECT_EQ(c.count, state.record_count);
+    EXPECT_EQ(c.result, load_list(true).read_only) << c.records << "+" << c.extra_bytes;
+    EXPECT_EQ(2, state.record_count);
     EXPECT_EQ(record_bytes({"R2"}), slot_bytes(2));
+    EXPECT_EQ(c.result != ReadOnlyReason::None, list_is_read_only());
+    if (c.result != ReadOnlyReason::None) {
+      EXPECT_EQ(SaveResult::ReadOnly, save_list());
+    }
   }
 }
 
-TEST_F(DataFile, AFileThatCannotBeReadIsReported) {
-  ASSERT_EQ(0, mkdir(path(kDataFileName).c_str(), 0755));
-  int fd = open_data_file();
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(LoadResult::ReadError, load_list(fd));
-  EXPECT_EQ(0, state.record_count);
-}
-
 // Blocks arrive through a pipe a few bytes at a time; each is put together whole.
-TEST_F(DataFile, LoadGathersShortReads) {
+TEST_F(DataFile, ReadGathersShortReads) {
   std::string bytes = data_file({{"One"}, {"Two"}, {"Three"}});
   int pipe_fds[2];
   ASSERT_EQ(0, pipe(pipe_fds));
@@ -168,14 +173,15 @@ TEST_F(DataFile, LoadGathersShortReads) {
     _exit(0);
   }
   close(pipe_fds[1]);
-  EXPECT_EQ(LoadResult::Whole, load_list(pipe_fds[0]));
+  EXPECT_EQ(ReadResult::Whole, read_list(pipe_fds[0]));
+  close(pipe_fds[0]);
   waitpid(pid, nullptr, 0);
   EXPECT_EQ(3, state.record_count);
   EXPECT_EQ(record_bytes({"Three"}), slot_bytes(3));
 }
 
-// Every failing save leaves the old list as it was, removes its temporary
-// file, says so and reports it.
+// Every failing save leaves the old list as it was, removes what it made
+// and says why.
 class FailingSave : public DataFile {
  protected:
   void SetUp() override {
@@ -185,24 +191,23 @@ class FailingSave : public DataFile {
     std::vector<Fields> many(20, Fields{"New", "Record"});
     put_records(many);
   }
-  void expect_nothing_changed(const std::string& message) {
+  void expect_nothing_changed() {
     EXPECT_EQ(old_file_, read_file(kDataFileName));
-    EXPECT_FALSE(exists(kTempFileName));
-    EXPECT_FALSE(exists(kBackupFileName));
-    EXPECT_EQ(message, error_cells(screen()).substr(0, message.size()));
-    EXPECT_EQ(1, fake->bells);
+    EXPECT_TRUE(leftovers(dir_).empty());
   }
   std::string old_file_;
 };
 
-TEST_F(FailingSave, WhenTheFileCannotBeCreated) {
-  // The temporary name is taken by a folder.
-  ASSERT_EQ(0, mkdir(path(kTempFileName).c_str(), 0755));
-  EXPECT_FALSE(save_list());
-  EXPECT_EQ(old_file_, read_file(kDataFileName));
-  EXPECT_EQ("Can't Open Output File", error_cells(screen()).substr(0, 22));
-  EXPECT_EQ(1, fake->bells);
-  EXPECT_EQ(std::string(30, ' '), screen().row(5, 40, 69));  // nothing was being saved
+TEST_F(FailingSave, WhenNoFileCanBeMadeBesideTheList) {
+  // The list's folder went away after the load.
+  std::string sub = path("sub");
+  ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+  ASSERT_TRUE(set_list_folder(sub.c_str()));
+  ASSERT_EQ(0, rmdir(sub.c_str()));
+  EXPECT_EQ(SaveResult::CantCreate, save_list());
+  EXPECT_EQ(ENOENT, last_save_error());
+  EXPECT_STREQ("Can't Open Output File", save_result_text(SaveResult::CantCreate));
+  expect_nothing_changed();
 }
 
 TEST_F(FailingSave, WhenTheDiskFillsUp) {
@@ -212,34 +217,35 @@ TEST_F(FailingSave, WhenTheDiskFillsUp) {
   small.rlim_cur = 1000;  // room for five of the 21 blocks
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-  bool saved = save_list();
+  SaveResult saved = save_list();
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(saved);
-  expect_nothing_changed("Write Error: List Not Saved");
+  EXPECT_EQ(SaveResult::WriteError, saved);
+  EXPECT_STREQ("Write Error: List Not Saved", save_result_text(saved));
+  expect_nothing_changed();
+  EXPECT_FALSE(exists(kBackupFileName));
 }
 
-TEST_F(FailingSave, WhenTheNewFileCannotBePutInPlace) {
-  // QUORBEL.DAT is a folder and the backup name a folder that is not empty,
-  // so the old one can neither be linked nor renamed to the backup.
-  std::remove(path(kDataFileName).c_str());
-  ASSERT_EQ(0, mkdir(path(kDataFileName).c_str(), 0755));
+TEST_F(FailingSave, WhenTheBackupCannotBeMade) {
+  // The backup's name is a folder that is not empty: no file can take it.
   ASSERT_EQ(0, mkdir(path(kBackupFileName).c_str(), 0755));
   write_file(std::string(kBackupFileName) + "/inside", "x");
-  EXPECT_FALSE(save_list());
-  struct stat st;
-  ASSERT_EQ(0, stat(path(kDataFileName).c_str(), &st));
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_FALSE(exists(kTempFileName));
-  EXPECT_EQ("Can't Replace QUORBEL.DAT", error_cells(screen()).substr(0, 25));
+  EXPECT_EQ(SaveResult::CantReplace, save_list());
+  EXPECT_STREQ("Can't Replace QUORBEL.DAT", save_result_text(SaveResult::CantReplace));
+  expect_nothing_changed();
+  EXPECT_EQ("x", read_file(std::string(kBackupFileName) + "/inside"));
 }
 
-// A save that succeeds keeps the old list as the backup.
+// Without hard links the backup is a flushed copy; either way it is the old list.
 TEST_F(FailingSave, ButAGoodSaveKeepsTheOldListAsBackup) {
-  ASSERT_TRUE(save_list());
-  EXPECT_EQ(old_file_, read_file(kBackupFileName));
-  EXPECT_EQ(192u * 21, read_file(kDataFileName).size());
-  EXPECT_EQ(0, fake->bells);
+  for (bool links : {true, false}) {
+    fake->no_hard_links = !links;
+    write_file(kDataFileName, old_file_);
+    ASSERT_EQ(SaveResult::Saved, save_list());
+    EXPECT_EQ(old_file_, read_file(kBackupFileName)) << links;
+    EXPECT_EQ(192u * 21, read_file(kDataFileName).size()) << links;
+    EXPECT_TRUE(leftovers(dir_).empty()) << links;
+  }
 }
 
 // The whole program: a changed list that cannot be saved when the user
@@ -263,8 +269,7 @@ TEST(DataFileSession, AFailedSaveAtQuitLeavesTheOldFile) {
     SessionResult r = run_session(s);
     EXPECT_EQ(pad_to(c.message, 30), r.at_script_end.row(6, 40, 69)) << c.message;
     EXPECT_EQ(old_file, r.files[kDataFileName]) << c.message;
-    EXPECT_EQ(0u, r.files.count(kTempFileName)) << c.message;
-    EXPECT_EQ(0u, r.files.count(kBackupFileName)) << c.message;
+    EXPECT_EQ(1u, r.files.size()) << c.message;  // no backup, nothing left over
     EXPECT_EQ(6, r.state.record_count) << c.message;  // the changed list is still there
   }
 }

@@ -1,4 +1,5 @@
-# The real binary told to stop by SIGHUP, then by SIGTERM, after a record
+# The real binary told to stop by SIGHUP, SIGTERM, SIGINT and SIGQUIT from
+# outside (in raw mode the keyboard sends none of them), after a record
 # was entered and while a second one is half typed: the list is saved
 # without a question (the half-typed record is not part of it), the program
 # says "All done!", exits 0 and leaves the terminal as it found it.
@@ -12,7 +13,7 @@ quorbel_pid() {
   done
 }
 
-for signal in HUP TERM; do
+for signal in HUP TERM INT QUIT; do
   rm -f "$WORK"/QUORBEL.*
   start_quorbel
   wait_for "press any key to begin"
@@ -39,7 +40,7 @@ for signal in HUP TERM; do
   [ -f "$WORK/QUORBEL.DAT" ] || fail "no QUORBEL.DAT after SIG$signal"
   [ "$(stat -c %s "$WORK/QUORBEL.DAT")" = 384 ] || fail "QUORBEL.DAT is not a header and one record after SIG$signal"
   [ "$(dd if="$WORK/QUORBEL.DAT" bs=1 skip=192 count=5 2>/dev/null)" = Smith ] || fail "the record is not Smith after SIG$signal"
-  ls "$WORK" | grep -qv '^QUORBEL\.DAT$' && fail "other files left after SIG$signal: $(ls "$WORK")"
+  ls "$WORK" | grep -Eqv '^QUORBEL\.(DAT|LCK)$' && fail "other files left after SIG$signal: $(ls "$WORK")"
   tm kill-server >/dev/null 2>&1
 done
 pass

@@ -31,10 +31,11 @@ fail() {
   exit 1
 }
 
-# Waits up to five seconds for text to appear on the screen.
+# Waits for text to appear on the screen: up to a minute, so that a busy
+# machine (the sanitizer build, many tests at once) cannot fail a test.
 wait_for() {
   local text=$1
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     screen | grep -qF -- "$text" && return 0
     sleep 0.1
   done

@@ -36,6 +36,7 @@ struct FakePlatform {
   bool terminal_open;
   bool terminal_restored;
   char farewell[64];
+  uint8_t farewell_attribute;
 
   // System.
   int os_major;
@@ -55,6 +56,9 @@ struct FakePlatform {
   bool printer_accepts;
   int print_jobs;
   char job_title[64];
+  char job_format[64];       // the MIME type of the last job
+  char job_media[64];        // the media of the last document, "" when none
+  char job_destination[64];  // the destination named, "" for the default
   size_t printed_length;
   char printed[kFakePrintMax];  // every job's bytes, one after another
 

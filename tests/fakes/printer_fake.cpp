@@ -1,18 +1,33 @@
-#include "tests/fakes/fake.h"
-
 #include <cstring>
 
 #include "platform/printer.h"
+#include "tests/fakes/fake.h"
 
-bool printer_available() { return fake->printer_ready; }
+namespace {
 
-bool printer_send_job(const char* title, const char* data, size_t length) {
+bool keep_job(const char* title, const char* format, const char* media, const char* destination, const char* data,
+              size_t length) {
   if (!fake->printer_accepts) return false;
   ++fake->print_jobs;
   std::strncpy(fake->job_title, title, sizeof fake->job_title - 1);
+  std::strncpy(fake->job_format, format, sizeof fake->job_format - 1);
+  std::strncpy(fake->job_media, media ? media : "", sizeof fake->job_media - 1);
+  std::strncpy(fake->job_destination, destination ? destination : "", sizeof fake->job_destination - 1);
   size_t room = kFakePrintMax - fake->printed_length;
   if (length > room) length = room;
   std::memcpy(fake->printed + fake->printed_length, data, length);
   fake->printed_length += length;
   return true;
+}
+
+}  // namespace
+
+bool printer_available(const char*) { return fake->printer_ready; }
+
+bool printer_send_job(const char* title, const char* data, size_t length) {
+  return keep_job(title, "text/plain", nullptr, nullptr, data, length);
+}
+
+bool printer_send_document(const PrintDocument& d, const char* data, size_t length) {
+  return keep_job(d.title, d.format, d.media, d.destination, data, length);
 }

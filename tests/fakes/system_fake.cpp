@@ -20,7 +20,7 @@ bool system_allocate_block(uint16_t paragraphs, uint8_t** block, uint16_t* large
 
 void system_clock(SystemTime* now) { *now = fake->clock; }
 
-bool system_free_bytes(uint64_t* bytes) {
+bool system_free_bytes(const char*, uint64_t* bytes) {
   ++fake->free_space_queries;
   *bytes = fake->free_bytes;
   return fake->free_bytes_known;

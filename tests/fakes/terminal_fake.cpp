@@ -4,7 +4,7 @@
 
 #include "screen/console.h"
 
-bool terminal_open() {
+bool terminal_open(char*, size_t) {
   fake->terminal_open = true;
   return true;
 }
@@ -25,7 +25,8 @@ int terminal_read_key() {
 
 void terminal_beep() { ++fake->bells; }
 
-void terminal_close(const char* farewell) {
+void terminal_close(const char* farewell, uint8_t attribute) {
+  fake->farewell_attribute = attribute;
   fake->terminal_open = false;
   fake->terminal_restored = true;
   std::strncpy(fake->farewell, farewell, sizeof fake->farewell - 1);

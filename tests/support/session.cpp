@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "core/program.h"
+#include "store/data_file.h"
 
 const std::string kUp("\0\x48", 2), kDown("\0\x50", 2), kLeft("\0\x4B", 2), kRight("\0\x4D", 2),
     kF2("\0\x3C", 2), kF4("\0\x3E", 2);
@@ -126,6 +127,9 @@ SessionResult run_session(const Session& session) {
   mkdir(dir.c_str(), 0777);
   for (const auto& [name, bytes] : session.files) write_whole(dir + "/" + name, bytes);
   const std::string out_path = root + "/stdout";
+  const std::string err_path = root + "/stderr";
+  // An ordinary user must reach the folder too.
+  chmod(root.c_str(), 0755);
 
   void* shared = mmap(nullptr, sizeof(FakePlatform), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) throw std::runtime_error("mmap");
@@ -138,6 +142,10 @@ SessionResult run_session(const Session& session) {
   f->key_count = session.keys.size();
 
   if (session.read_only_directory) {
+    // The lock is there already, from an earlier run: the list can be
+    // changed, and only the save meets the folder's protection.
+    write_whole(dir + "/QUORBEL.LCK", "");
+    chmod((dir + "/QUORBEL.LCK").c_str(), 0666);
     chmod(dir.c_str(), 0555);
     for (const auto& entry : session.files) chmod((dir + "/" + entry.first).c_str(), 0444);
   }
@@ -150,12 +158,15 @@ SessionResult run_session(const Session& session) {
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, STDOUT_FILENO);
     close(out);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(err, STDERR_FILENO);
+    close(err);
     if (session.file_size_limit) {
       std::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{session.file_size_limit, session.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (chdir(dir.c_str()) != 0) _exit(98);
+    if (chdir(dir.c_str()) != 0 || !set_list_folder(dir.c_str())) _exit(98);
     // Root writes anywhere; a read-only folder needs an ordinary user.
     if (session.read_only_directory && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(97);
     run_program();
@@ -180,16 +191,21 @@ SessionResult run_session(const Session& session) {
   r.printed.assign(f->printed, f->printed_length);
   r.free_space_queries = f->free_space_queries;
   r.standard_output = read_whole(out_path);
+  r.standard_error = read_whole(err_path);
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
-      if (name != "." && name != "..") r.files[name] = read_whole(dir + "/" + name);
+      if (name == "QUORBEL.LCK")
+        r.lock_left = true;
+      else if (name != "." && name != "..")
+        r.files[name] = read_whole(dir + "/" + name);
     }
     closedir(d);
   }
   munmap(shared, sizeof(FakePlatform));
   remove_tree(dir);
   unlink(out_path.c_str());
+  unlink(err_path.c_str());
   rmdir(root.c_str());
   return r;
 }

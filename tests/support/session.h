@@ -29,7 +29,9 @@ struct Session {
   // Runs fake_reset's defaults through this before the program starts.
   void (*setup)(FakePlatform*) = nullptr;
   uint64_t file_size_limit = 0;    // RLIMIT_FSIZE of the program's process; 0: none
-  bool read_only_directory = false;  // the program runs as an unprivileged user in a folder it cannot write
+  // The program runs as an unprivileged user in a folder it cannot write,
+  // where a lock file it may use is there already.
+  bool read_only_directory = false;
 };
 
 struct Screen {
@@ -63,11 +65,13 @@ struct SessionResult {
   bool terminal_restored;
   std::string farewell;  // what was left on the terminal when it was restored
   std::string standard_output;
+  std::string standard_error;
   int print_jobs;
   std::string job_title;
   std::string printed;
   int free_space_queries;
-  std::map<std::string, std::string> files;  // the directory afterwards
+  std::map<std::string, std::string> files;  // the directory afterwards, but the lock
+  bool lock_left = false;                    // QUORBEL.LCK is there (it is never deleted)
   int raw_status;  // waitpid status of the program's process
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/store_fixture.h"
 
+#include "store/data_file.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,9 +53,11 @@ void StoreTest::SetUp() {
   ASSERT_NE(nullptr, mkdtemp(dir_template));
   dir_ = dir_template;
   ASSERT_EQ(0, chdir(dir_.c_str()));
+  ASSERT_TRUE(set_list_folder(dir_.c_str()));
 }
 
 void StoreTest::TearDown() {
+  release_list_lock();
   if (!old_cwd_.empty()) {
     EXPECT_EQ(0, chdir(old_cwd_.c_str()));
   }

@@ -1,4 +1,4 @@
-#include "store/quit.h"
+#include "core/quit.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +154,13 @@ TEST(QuitSave, FailedSaveKeepsTheFilesAndTheChanges) {
     EXPECT_EQ("adams", m.row(11, 35, 39)) << c.what;
     EXPECT_TRUE(m.contains("Record: 3")) << c.what;
     EXPECT_EQ((Files{{"QUORBEL.DAT", data_file(kOld)}}), r.files) << c.what;
-    // The closed terminal tries again, fails again, and ends all the same.
-    expect_all_done(r, c.what);
+    // The closed terminal tries again and fails again: the program ends
+    // with the terminal restored, says so on standard error, and fails.
+    EXPECT_TRUE(r.exited) << c.what;
+    EXPECT_EQ(1, r.exit_status) << c.what;
+    EXPECT_TRUE(r.terminal_restored) << c.what;
+    EXPECT_EQ("", r.farewell) << c.what;
+    EXPECT_EQ(0u, r.standard_error.find("quorbel: the changed list was not saved: ")) << r.standard_error;
   }
 }
 

@@ -1,7 +1,8 @@
-#include "store/quit.h"
+#include "core/quit.h"
 
-#include "commands/remove_sort.h"
-#include "platform/system.h"
+#include <cstdio>
+#include <cstring>
+
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -9,6 +10,7 @@
 #include "screen/windows.h"
 #include "store/data_file.h"
 #include "store/record.h"
+#include "store/sort.h"
 
 namespace {
 
@@ -21,27 +23,37 @@ namespace {
 // The new file's size in blocks: the header block and one per record.
 uint64_t blocks_needed() { return static_cast<uint64_t>(state.record_count) + 1; }
 
+void sort_for_save() {
+  show_message("Data Being Sorted...");
+  sort_records();
+  show_message("Sort Finished.");
+}
+
 }  // namespace
 
 void quit_program() {
   char answer[10] = {};
   if (edit_line("Are you ready to quit [y/n]? ", answer, attr(ColourRole::Cyan), 1) == 0) return;
   if (answer[0] != 'y' && answer[0] != 'Y') return;
-  if (!state.modified) say_all_done();
+  // A list that may only be read was never changed: there is nothing to save.
+  if (!state.modified || list_is_read_only()) say_all_done();
 
-  sort_records();
+  sort_for_save();
   while (blocks_needed() > free_blocks_on_disk()) {
     show_error("Not Enough Disk Space");
     edit_line("Replace and press [Return] ", answer, attr(ColourRole::Cyan), 0);
   }
-  // The old QUORBEL.DAT becomes QUORBEL.BAK inside the save, once the new
-  // list is whole on the disk.
-  if (save_list()) say_all_done();
+  // The old list becomes QUORBEL.BAK inside the save, once the new list is
+  // whole on the disk.
+  show_message("Saving Data To Disk");
+  SaveResult saved = save_list();
+  if (saved == SaveResult::Saved) say_all_done();
 
   // Nothing was lost: the old files are as they were, the reason stands on
   // the error line, and the changed list stays in memory with `modified`
   // set, so the user can make room and quit again. The sort may have moved
   // the current record to another slot: show it under its new number.
+  show_error(save_result_text(saved));
   show_current_record();
 }
 
@@ -49,7 +61,7 @@ uint64_t free_blocks_on_disk() {
   uint64_t bytes = 0;
   // When the free space cannot be learned the save goes ahead; a disk that
   // is really full makes the save fail, and that leaves the old files whole.
-  if (!system_free_bytes(&bytes)) return UINT64_MAX;
+  if (!list_folder_free_bytes(&bytes)) return UINT64_MAX;
   return bytes / kRecordSize;
 }
 
@@ -57,10 +69,18 @@ void quit_on_signal() {
   // Saving reads no key, but a closed terminal answers every read at once:
   // a call made while the list is being saved ends the program at once.
   static bool saving = false;
-  if (!saving && state.modified) {
+  if (!saving && state.modified && !list_is_read_only()) {
     saving = true;
-    sort_records();
-    save_list();
+    sort_for_save();
+    SaveResult saved = save_list();
+    if (saved != SaveResult::Saved) {
+      // The terminal is given back first, so that the reason can be read.
+      char reason[160];
+      int error = last_save_error();
+      std::snprintf(reason, sizeof reason, "quorbel: the changed list was not saved: %s%s%s\n",
+                    save_result_text(saved), error ? ": " : "", error ? std::strerror(error) : "");
+      end_program_saying(1, reason);
+    }
   }
   say_all_done();
 }

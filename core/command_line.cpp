@@ -1,0 +1,63 @@
+#include "core/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "core/program.h"
+#include "jobs/job.h"
+#include "store/data_file.h"
+
+namespace {
+
+constexpr const char* kUsageHint = "Run 'quorbel --help' for usage.";
+
+std::string current_folder() {
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return ".";
+  return buffer;
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** argv) {
+  JobContext context;
+  context.start_folder = current_folder();
+  std::string list_folder;
+
+  CLI::App app{"Quorbel: a mailing list and address book for the terminal.\n"
+               "Without a command it starts the full-screen program on the list in this folder.",
+               "quorbel"};
+  app.set_version_flag("--version", "quorbel " QUORBEL_VERSION, "Show the version and exit");
+  app.add_option("-C", list_folder, "Work on the list in DIR instead of the current folder")
+      ->option_text("DIR");
+  app.require_subcommand(0, 1);
+  add_contacts_commands(app, context);
+  add_page_commands(app, context);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kJobDone;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return kJobDone;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("quorbel %s\n", QUORBEL_VERSION);
+    return kJobDone;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "quorbel: %s\n%s\n", e.what(), kUsageHint);
+    return kJobUsage;
+  }
+  if (app.get_subcommands().empty()) {
+    if (!list_folder.empty() && !set_list_folder(list_folder.c_str())) {
+      std::fprintf(stderr, "quorbel: -C %s: no such folder\n", list_folder.c_str());
+      return kJobUsage;
+    }
+    run_program();
+  }
+  return context.status;
+}

@@ -1,0 +1,5 @@
+#include "jobs/job.h"
+
+#include <CLI/CLI.hpp>
+
+void add_page_commands(CLI::App&, JobContext&) {}

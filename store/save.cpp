@@ -1,0 +1,253 @@
+// The save: a new file that only this process can have made, flushed to
+// the disk, then put in the list's place with the old list kept as the
+// backup. No name is ever opened that another user could have turned into a
+// link: the new files are created exclusively under unique names, and the
+// fixed names (the backup, the list) are only ever the target of a rename,
+// which replaces a link rather than following it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system.h"
+#include "store/data_file.h"
+#include "store/list_target.h"
+#include "store/record.h"
+
+namespace {
+
+int save_error;
+
+void put_u16(uint8_t (&at)[2], uint16_t value) {
+  at[0] = static_cast<uint8_t>(value & 0xFF);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The header block in slot 0, from the state, the category table and the clock.
+void build_header() {
+  SystemTime now;
+  system_clock(&now);
+  Timestamp& t = state.last_update;
+  t = Timestamp{static_cast<uint16_t>(now.day), static_cast<uint16_t>(now.month), static_cast<uint16_t>(now.year),
+                static_cast<uint16_t>(now.hour), static_cast<uint16_t>(now.minute)};
+  FileHeader h{};
+  put_u16(h.count, state.record_count);
+  h.day = static_cast<uint8_t>(t.day);
+  h.month = static_cast<uint8_t>(t.month);
+  put_u16(h.year, t.year);
+  h.minute = static_cast<uint8_t>(t.minute);
+  h.hour = static_cast<uint8_t>(t.hour);
+  put_u16(h.record_size, kRecordSize);
+  for (int k = 0; k < kCategoryCount; ++k)
+    for (int i = 0; i < kCategoryNameLength && category_table.names[k][i]; ++i)
+      h.category_names[k][i] = category_table.names[k][i];
+  std::memcpy(slot(0), &h, sizeof h);
+}
+
+bool write_all(int fd, const uint8_t* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      save_error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A new, empty regular file of this process in `folder`, named
+// folder/QUORBEL-XXXXXX.<suffix> with a unique middle: its descriptor (the
+// name in `path`), or -1.
+int create_unique(const char* folder, const char* suffix, char (&path)[PATH_MAX]) {
+  char name[32];
+  std::snprintf(name, sizeof name, "QUORBEL-XXXXXX.%s", suffix);
+  if (!join_path(path, folder, name)) {
+    save_error = ENAMETOOLONG;
+    return -1;
+  }
+  int fd = mkostemps(path, static_cast<int>(std::strlen(suffix)) + 1, O_CLOEXEC);
+  if (fd < 0) save_error = errno;
+  return fd;
+}
+
+// The old list's mode, owner and group on a new file; the owner and group
+// only where the saver may set them, so that a save under sudo gives the
+// user back a list of their own.
+void carry_over(int fd, const struct stat& old) {
+  fchmod(fd, old.st_mode & 07777);
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  }
+}
+
+// A flushed copy of the old list under a unique name, for file systems that
+// cannot give a file a second name.
+bool copy_old_list(const char* from_path, const struct stat& old, char (&to_path)[PATH_MAX], const char* folder) {
+  int from = open(from_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0) {
+    save_error = errno;
+    return false;
+  }
+  int to = create_unique(folder, "BK~", to_path);
+  bool ok = to >= 0;
+  uint8_t block[1 << 16];
+  while (ok) {
+    ssize_t n = read(from, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) save_error = errno;
+      ok = n == 0;
+      break;
+    }
+    ok = write_all(to, block, static_cast<size_t>(n));
+  }
+  close(from);
+  if (to >= 0) {
+    carry_over(to, old);
+    ok = fsync(to) == 0 && ok;
+    ok = close(to) == 0 && ok;
+    if (!ok) unlink(to_path);
+  }
+  return ok;
+}
+
+// A second name for the old list (or, failing that, a copy of it), then
+// that name over the older backup. The list's own name is untouched.
+bool keep_backup(const ListTarget& target, const struct stat& old) {
+  char backup[PATH_MAX];
+  char temp[PATH_MAX];
+  if (!join_path(backup, target.folder, kBackupFileName)) {
+    save_error = ENAMETOOLONG;
+    return false;
+  }
+  bool linked = false;
+  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+    // Reserve a unique name, then put the second name there: link() never
+    // replaces a name, so the reserved file goes first.
+    int fd = create_unique(target.folder, "BK~", temp);
+    if (fd < 0) break;
+    close(fd);
+    unlink(temp);
+    if (system_hard_link(target.path, temp)) {
+      linked = true;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  if (!linked && !copy_old_list(target.path, old, temp, target.folder)) return false;
+  if (rename(temp, backup) != 0) {
+    save_error = errno;
+    unlink(temp);
+    return false;
+  }
+  return true;
+}
+
+// What a save stopped half-way (a crash, a power cut) left: new files of
+// this user under the save's unique names. Only regular files that are the
+// saver's own go; no link is followed.
+void remove_stale_files(const char* folder) {
+  DIR* d = opendir(folder);
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    const char* name = e->d_name;
+    size_t n = std::strlen(name);
+    bool ours = n == 18 && std::strncmp(name, "QUORBEL-", 8) == 0 &&
+                (std::strcmp(name + 14, ".TM~") == 0 || std::strcmp(name + 14, ".BK~") == 0);
+    struct stat s;
+    if (ours && fstatat(dirfd(d), name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(s.st_mode) &&
+        s.st_uid == geteuid())
+      unlinkat(dirfd(d), name, 0);
+  }
+  closedir(d);
+}
+
+// Renames are only durable once the folder itself reaches the disk.
+void flush_folder(const char* folder) {
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+SaveResult save_list() {
+  save_error = 0;
+  if (list_is_read_only()) return SaveResult::ReadOnly;
+  const ListTarget& target = list_target();
+  if (target.path[0] == 0) data_file_path();  // the current folder, never set
+
+  // Whether there is an old list to keep is asked of the folder, not of the
+  // file's contents: a list that cannot be read is still kept.
+  struct stat old;
+  bool old_exists = lstat(target.path, &old) == 0;
+  if (!old_exists && errno != ENOENT) {
+    save_error = errno;
+    return SaveResult::CantReplace;
+  }
+  if (old_exists && !S_ISREG(old.st_mode)) {
+    save_error = EEXIST;
+    return SaveResult::CantReplace;
+  }
+
+  remove_stale_files(target.folder);
+  char temp[PATH_MAX];
+  int fd = create_unique(target.folder, "TM~", temp);
+  if (fd < 0) return SaveResult::CantCreate;
+  if (old_exists) carry_over(fd, old);  // a new list keeps mkostemp's 0600
+
+  build_header();
+  // The flush to the disk is this platform's write verification: the file
+  // counts as written only once the disk has it.
+  bool written = write_all(fd, store_memory, (static_cast<size_t>(state.record_count) + 1) * kRecordSize);
+  if (written && fsync(fd) != 0) {
+    save_error = errno;
+    written = false;
+  }
+  if (close(fd) != 0 && written) {
+    save_error = errno;
+    written = false;
+  }
+  if (!written) {
+    unlink(temp);
+    return SaveResult::WriteError;
+  }
+  system_checkpoint("temp-written");
+
+  if (old_exists) {
+    if (!keep_backup(target, old)) {
+      unlink(temp);
+      return SaveResult::CantReplace;
+    }
+    system_checkpoint("backup-made");
+  }
+  if (rename(temp, target.path) != 0) {
+    save_error = errno;
+    unlink(temp);
+    return SaveResult::CantReplace;
+  }
+  system_checkpoint("replaced");
+  flush_folder(target.folder);
+  return SaveResult::Saved;
+}
+
+const char* save_result_text(SaveResult result) {
+  switch (result) {
+    case SaveResult::Saved: return "";
+    case SaveResult::ReadOnly: return "List Is Read Only";
+    case SaveResult::CantCreate: return "Can't Open Output File";
+    case SaveResult::WriteError: return "Write Error: List Not Saved";
+    case SaveResult::CantReplace: return "Can't Replace QUORBEL.DAT";
+  }
+  return "";
+}
+
+int last_save_error() { return save_error; }
