@@ -400,7 +400,7 @@ int terminal_read_key() {
 }
 
 void terminal_beep() {
-  if (term_screen) beep();
+  if (term_screen) terminal_send_capability(term_out, "bel", -1);
 }
 
 void terminal_close(const char* farewell, uint8_t attribute) {

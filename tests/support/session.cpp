@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,14 @@ void remove_tree(const std::string& dir) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      unlink((dir + "/" + name).c_str());
+      std::string path = dir + "/" + name;
+      struct stat s;
+      if (lstat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) {
+        chmod(path.c_str(), 0700);
+        remove_tree(path);
+      } else {
+        unlink(path.c_str());
+      }
     }
     closedir(d);
   }
@@ -126,6 +134,7 @@ SessionResult run_session(const Session& session) {
   const std::string dir = root + "/work";
   mkdir(dir.c_str(), 0777);
   for (const auto& [name, bytes] : session.files) write_whole(dir + "/" + name, bytes);
+  if (session.prepare) session.prepare(dir);
   const std::string out_path = root + "/stdout";
   const std::string err_path = root + "/stderr";
   // An ordinary user must reach the folder too.
@@ -168,12 +177,15 @@ SessionResult run_session(const Session& session) {
     }
     if (chdir(dir.c_str()) != 0 || !set_list_folder(dir.c_str())) _exit(98);
     // Root writes anywhere; a read-only folder needs an ordinary user.
-    if (session.read_only_directory && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(97);
+    bool other_user = session.read_only_directory || session.other_user;
+    if (other_user && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(97);
     run_program();
   }
   int status = 0;
   waitpid(pid, &status, 0);
   if (session.read_only_directory) chmod(dir.c_str(), 0777);
+  if (session.inspect) session.inspect(dir);
 
   SessionResult r;
   r.raw_status = status;
@@ -195,9 +207,11 @@ SessionResult run_session(const Session& session) {
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
+      struct stat s;
+      if (name == "." || name == ".." || lstat((dir + "/" + name).c_str(), &s) != 0) continue;
       if (name == "QUORBEL.LCK")
         r.lock_left = true;
-      else if (name != "." && name != "..")
+      else if (S_ISREG(s.st_mode))  // a FIFO would hold the reader, a link is not the list's own
         r.files[name] = read_whole(dir + "/" + name);
     }
     closedir(d);

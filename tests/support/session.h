@@ -32,6 +32,11 @@ struct Session {
   // The program runs as an unprivileged user in a folder it cannot write,
   // where a lock file it may use is there already.
   bool read_only_directory = false;
+  bool other_user = false;  // the program runs as an unprivileged user (uid and gid 65534)
+  // Runs on the folder after the files are written and before the program
+  // starts (links, FIFOs, modes), and on it again once the program has ended.
+  void (*prepare)(const std::string& dir) = nullptr;
+  void (*inspect)(const std::string& dir) = nullptr;
 };
 
 struct Screen {
@@ -70,7 +75,7 @@ struct SessionResult {
   std::string job_title;
   std::string printed;
   int free_space_queries;
-  std::map<std::string, std::string> files;  // the directory afterwards, but the lock
+  std::map<std::string, std::string> files;  // the folder's regular files afterwards, but the lock
   bool lock_left = false;                    // QUORBEL.LCK is there (it is never deleted)
   int raw_status;  // waitpid status of the program's process
 };
