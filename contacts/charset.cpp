@@ -1,0 +1,217 @@
+#include "contacts/charset.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Converts with glibc's iconv; a byte the set has no character for becomes
+// U+FFFD and the conversion goes on after it. False when iconv does not
+// know the set.
+bool iconv_append(std::string_view bytes, const char* from, std::string& utf8) {
+  iconv_t cd = iconv_open("UTF-8", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  char buffer[4096];
+  char* in = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  // UTF-16 needs two bytes at least to say anything; a lone byte at the end
+  // is dropped by the caller's check before we get here.
+  size_t unit = std::strncmp(from, "UTF-16", 6) == 0 ? 2 : 1;
+  while (in_left > 0) {
+    char* out = buffer;
+    size_t out_left = sizeof buffer;
+    size_t r = iconv(cd, &in, &in_left, &out, &out_left);
+    utf8.append(buffer, out - buffer);
+    if (r != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL: one character that cannot be read.
+    append_utf8(kReplacement, utf8);
+    size_t skip = in_left < unit ? in_left : unit;
+    in += skip;
+    in_left -= skip;
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  iconv_close(cd);
+  return true;
+}
+
+bool names_equal(std::string_view a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '_') c = '-';
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* charset_name(Charset charset) {
+  switch (charset) {
+    case Charset::Utf8: return "UTF-8";
+    case Charset::Utf16Le: return "UTF-16LE";
+    case Charset::Utf16Be: return "UTF-16BE";
+    case Charset::Windows1252: return "WINDOWS-1252";
+  }
+  return "UTF-8";
+}
+
+bool is_utf8(std::string_view bytes) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = p + bytes.size();
+  while (p < end) {
+    // Runs of ASCII are by far the most common: take eight bytes at a time.
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p >= end) break;
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int more;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= more) return false;
+    if (p[1] < low || p[1] > high) return false;
+    for (int i = 2; i <= more; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+bool file_text_as_utf8(std::string_view bytes, std::string& utf8, Charset& found, std::string& error) {
+  utf8.clear();
+  if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE)) {
+    bool little = static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+    bool big = static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF;
+    if (little || big) {
+      found = little ? Charset::Utf16Le : Charset::Utf16Be;
+      std::string_view body = bytes.substr(2);
+      if (body.size() % 2 != 0) {
+        error = "UTF-16 text ends in half a character";
+        return false;
+      }
+      utf8.reserve(body.size());
+      iconv_append(body, charset_name(found), utf8);
+      return true;
+    }
+  }
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.remove_prefix(3);
+  if (is_utf8(bytes)) {
+    found = Charset::Utf8;
+    utf8.assign(bytes.data(), bytes.size());
+    return true;
+  }
+  found = Charset::Windows1252;
+  utf8.reserve(bytes.size() + bytes.size() / 8);
+  iconv_append(bytes, "WINDOWS-1252", utf8);
+  return true;
+}
+
+void append_from_charset(std::string_view bytes, std::string_view charset, std::string& utf8) {
+  if (charset.empty() || names_equal(charset, "UTF-8") || names_equal(charset, "UTF8") ||
+      names_equal(charset, "US-ASCII") || names_equal(charset, "ASCII")) {
+    if (is_utf8(bytes)) {
+      utf8.append(bytes);
+      return;
+    }
+    iconv_append(bytes, "WINDOWS-1252", utf8);
+    return;
+  }
+  char name[40];
+  if (charset.size() < sizeof name) {
+    std::memcpy(name, charset.data(), charset.size());
+    name[charset.size()] = 0;
+    // Nothing in a known set needs a second try; an unknown one falls
+    // through to the guess below.
+    if (iconv_append(bytes, name, utf8)) return;
+  }
+  if (is_utf8(bytes))
+    utf8.append(bytes);
+  else
+    iconv_append(bytes, "WINDOWS-1252", utf8);
+}
+
+char32_t next_code_point(const char*& at, const char* end) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(at);
+  unsigned char c = *p;
+  if (c < 0x80) {
+    ++at;
+    return c;
+  }
+  int more;
+  char32_t code;
+  unsigned char low = 0x80, high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    more = 1;
+    code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    more = 2;
+    code = c & 0x0F;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    more = 3;
+    code = c & 0x07;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    ++at;
+    return kReplacement;
+  }
+  if (reinterpret_cast<const unsigned char*>(end) - p <= more || p[1] < low || p[1] > high) {
+    ++at;
+    return kReplacement;
+  }
+  for (int i = 1; i <= more; ++i) {
+    if ((p[i] & 0xC0) != 0x80) {
+      ++at;
+      return kReplacement;
+    }
+    code = (code << 6) | (p[i] & 0x3F);
+  }
+  at += more + 1;
+  return code;
+}
+
+void append_utf8(char32_t code, std::string& out) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    char b[2] = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+    out.append(b, 2);
+  } else if (code < 0x10000) {
+    char b[3] = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (code & 0x3F))};
+    out.append(b, 3);
+  } else {
+    char b[4] = {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                 static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+    out.append(b, 4);
+  }
+}

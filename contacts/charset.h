@@ -1,0 +1,34 @@
+// The character sets contact files come in, and their conversion to UTF-8.
+//
+// A file is UTF-8 (with or without a byte-order mark), UTF-16 with a
+// byte-order mark, or else Windows-1252, which is what Outlook's CSV export
+// often is: decided from the bytes, never from the file's name.
+#ifndef QUORBEL_CONTACTS_CHARSET_H
+#define QUORBEL_CONTACTS_CHARSET_H
+
+#include <string>
+#include <string_view>
+
+enum class Charset { Utf8, Utf16Le, Utf16Be, Windows1252 };
+
+const char* charset_name(Charset charset);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool is_utf8(std::string_view bytes);
+
+// The text of a whole file as UTF-8 without a byte-order mark. `found` tells
+// what it was. False, with the reason, only for UTF-16 that ends in half a
+// character.
+bool file_text_as_utf8(std::string_view bytes, std::string& utf8, Charset& found, std::string& error);
+
+// Bytes in the named character set (a vCard 2.1 CHARSET parameter) as UTF-8.
+// An unknown name is taken as UTF-8 when the bytes are, else Windows-1252.
+// Bytes that do not belong to the set become U+FFFD.
+void append_from_charset(std::string_view bytes, std::string_view charset, std::string& utf8);
+
+// One code point from UTF-8 at `at`, which it moves on; a malformed
+// sequence gives U+FFFD and moves one byte.
+char32_t next_code_point(const char*& at, const char* end);
+void append_utf8(char32_t code, std::string& out);
+
+#endif  // QUORBEL_CONTACTS_CHARSET_H

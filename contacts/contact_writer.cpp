@@ -1,0 +1,179 @@
+#include "contacts/contact_writer.h"
+
+#include "contacts/map_record.h"
+#include "contacts/pc_text.h"
+
+namespace {
+
+void field_cell(const char* field, size_t width, std::string& text, std::string& out) {
+  text.clear();
+  append_field_utf8(field, width, text);
+  append_csv_cell(text, out);
+}
+
+void categories_text(const AddressRecord& r, const CategoryTable& table, const char* separator, std::string& text) {
+  text.clear();
+  bool any = false;
+  for (int k = 0; k < kCategoryCount; ++k) {
+    if ((r.categories & (1u << k)) == 0 || table.names[k][0] == 0) continue;
+    if (any) text.append(separator);
+    append_field_utf8(table.names[k], kCategoryNameLength, text);
+    any = true;
+  }
+}
+
+void write_quorbel_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table,
+                       std::string& out) {
+  out.append(
+      "Last Name,First Name,Middle Name,Address,City,State,Zip Code,Phone,Birthday,Notes,Categories,"
+      "Category Numbers,Category 1,Category 2,Category 3,Category 4,Category 5,Category 6,Category 7,"
+      "Category 8\r\n");
+  std::string text;
+  bool first = true;
+  for (const AddressRecord* p : records) {
+    const AddressRecord& r = *p;
+    field_cell(r.last_name, sizeof r.last_name, text, out);
+    out.push_back(',');
+    field_cell(r.first_name, sizeof r.first_name, text, out);
+    out.push_back(',');
+    field_cell(r.middle_name, sizeof r.middle_name, text, out);
+    out.push_back(',');
+    field_cell(r.address, sizeof r.address, text, out);
+    out.push_back(',');
+    field_cell(r.city, sizeof r.city, text, out);
+    out.push_back(',');
+    field_cell(r.state, sizeof r.state, text, out);
+    out.push_back(',');
+    field_cell(r.zip_code, sizeof r.zip_code, text, out);
+    out.push_back(',');
+    field_cell(r.phone_number, sizeof r.phone_number, text, out);
+    out.push_back(',');
+    field_cell(r.birthday, sizeof r.birthday, text, out);
+    out.push_back(',');
+    field_cell(r.notes, sizeof r.notes, text, out);
+    out.push_back(',');
+    categories_text(r, table, " ::: ", text);
+    append_csv_cell(text, out);
+    out.push_back(',');
+    for (int k = 0; k < kCategoryCount; ++k)
+      if (r.categories & (1u << k)) out.push_back(static_cast<char>('1' + k));
+    for (int k = 0; k < kCategoryCount; ++k) {
+      out.push_back(',');
+      if (first) field_cell(table.names[k], kCategoryNameLength, text, out);
+    }
+    out.append("\r\n");
+    first = false;
+  }
+}
+
+void write_google_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table,
+                      std::string& out) {
+  out.append(
+      "First Name,Middle Name,Last Name,Birthday,Notes,Labels,Phone 1 - Label,Phone 1 - Value,"
+      "Address 1 - Label,Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code,"
+      "Custom Field 1 - Label,Custom Field 1 - Value\r\n");
+  std::string text;
+  for (const AddressRecord* p : records) {
+    const AddressRecord& r = *p;
+    field_cell(r.first_name, sizeof r.first_name, text, out);
+    out.push_back(',');
+    field_cell(r.middle_name, sizeof r.middle_name, text, out);
+    out.push_back(',');
+    field_cell(r.last_name, sizeof r.last_name, text, out);
+    out.push_back(',');
+    std::string_view birthday(r.birthday, field_length(r.birthday, sizeof r.birthday));
+    bool date = birthday_is_date(birthday);
+    if (date) out.append(birthday);
+    out.push_back(',');
+    field_cell(r.notes, sizeof r.notes, text, out);
+    out.push_back(',');
+    categories_text(r, table, " ::: ", text);
+    append_csv_cell(text, out);
+    out.push_back(',');
+    if (r.phone_number[0] != 0) out.append("Home");
+    out.push_back(',');
+    field_cell(r.phone_number, sizeof r.phone_number, text, out);
+    out.push_back(',');
+    bool address = r.address[0] != 0 || r.city[0] != 0 || r.state[0] != 0 || r.zip_code[0] != 0;
+    if (address) out.append("Home");
+    out.push_back(',');
+    field_cell(r.address, sizeof r.address, text, out);
+    out.push_back(',');
+    field_cell(r.city, sizeof r.city, text, out);
+    out.push_back(',');
+    field_cell(r.state, sizeof r.state, text, out);
+    out.push_back(',');
+    field_cell(r.zip_code, sizeof r.zip_code, text, out);
+    out.push_back(',');
+    // A birthday that is not a date still goes with the contact.
+    if (!date && !birthday.empty()) {
+      out.append("Birthday,");
+      field_cell(r.birthday, sizeof r.birthday, text, out);
+    } else {
+      out.push_back(',');
+    }
+    out.append("\r\n");
+  }
+}
+
+// abook takes no escapes: a value is the rest of its line.
+void abook_line(const char* key, const char* field, size_t width, std::string& out) {
+  if (field[0] == 0) return;
+  out.append(key).push_back('=');
+  append_field_utf8(field, width, out);
+  out.push_back('\n');
+}
+
+void write_abook(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out) {
+  out.append("# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n");
+  std::string text;
+  size_t n = 0;
+  for (const AddressRecord* p : records) {
+    const AddressRecord& r = *p;
+    out.append("\n[").append(std::to_string(n++)).append("]\nname=");
+    bool any = false;
+    for (const char* part : {r.first_name, r.middle_name, r.last_name}) {
+      if (part[0] == 0) continue;
+      if (any) out.push_back(' ');
+      append_field_utf8(part, 20, out);
+      any = true;
+    }
+    out.push_back('\n');
+    abook_line("address", r.address, sizeof r.address, out);
+    abook_line("city", r.city, sizeof r.city, out);
+    abook_line("state", r.state, sizeof r.state, out);
+    abook_line("zip", r.zip_code, sizeof r.zip_code, out);
+    abook_line("phone", r.phone_number, sizeof r.phone_number, out);
+    abook_line("notes", r.notes, sizeof r.notes, out);
+    abook_line("anniversary", r.birthday, sizeof r.birthday, out);
+    categories_text(r, table, ",", text);
+    if (!text.empty()) out.append("groups=").append(text).push_back('\n');
+  }
+  out.push_back('\n');
+}
+
+}  // namespace
+
+void append_csv_cell(const std::string& text, std::string& out) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records,
+                    const CategoryTable& table, std::string& out) {
+  switch (format) {
+    case ExportFormat::Vcard3: write_vcards(records, table, false, out); break;
+    case ExportFormat::Vcard4: write_vcards(records, table, true, out); break;
+    case ExportFormat::QuorbelCsv: write_quorbel_csv(records, table, out); break;
+    case ExportFormat::GoogleCsv: write_google_csv(records, table, out); break;
+    case ExportFormat::Abook: write_abook(records, table, out); break;
+  }
+}

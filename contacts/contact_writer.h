@@ -1,0 +1,40 @@
+// Writing records out: vCard 3.0 and 4.0, Quorbel's own CSV, the CSV that
+// Google Contacts imports, and abook's addressbook file. Output is UTF-8;
+// every field byte goes out as its PC glyph, so that Quorbel's own formats
+// (vCard and Quorbel CSV) bring a list back byte for byte.
+//
+// What a format has no place for travels in Quorbel's own properties and
+// columns: the category numbers of each record, the eight category names
+// (with the first record), and a birthday that is not a date.
+//
+// Quorbel CSV has one column a field, in this order:
+//   Last Name, First Name, Middle Name, Address, City, State, Zip Code,
+//   Phone, Birthday, Notes, Categories (the names, separated by " ::: "),
+//   Category Numbers (the digits 1 to 8, as "135"),
+//   Category 1 ... Category 8 (the eight names, on the first row only).
+#ifndef QUORBEL_CONTACTS_CONTACT_WRITER_H
+#define QUORBEL_CONTACTS_CONTACT_WRITER_H
+
+#include <string>
+#include <vector>
+
+#include "store/record.h"
+
+enum class ExportFormat { Vcard3, Vcard4, QuorbelCsv, GoogleCsv, Abook };
+
+void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records,
+                    const CategoryTable& table, std::string& out);
+
+void write_vcards(const std::vector<const AddressRecord*>& records, const CategoryTable& table, bool v4,
+                  std::string& out);
+
+// vCard's content lines: escaped text, and the folding of a line longer than
+// 75 octets into continuation lines that begin with a blank, never inside
+// a UTF-8 character. Each line ends in CR LF.
+void append_vcard_text(const char* field, size_t width, std::string& out);
+void append_folded_line(const std::string& line, std::string& out);
+
+// One CSV cell, quoted when it holds a comma, a quote or a line break.
+void append_csv_cell(const std::string& text, std::string& out);
+
+#endif  // QUORBEL_CONTACTS_CONTACT_WRITER_H
