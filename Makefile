@@ -7,7 +7,7 @@ SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench install clean
+.PHONY: all run test bench install uninstall deb clean
 
 all: $(BUILD)/quorbel
 
@@ -40,6 +40,17 @@ bench:
 
 install: $(BUILD)/quorbel
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes exactly the files that `make install` put in place, as its
+# manifest lists them, under DESTDIR when that is given; folders stay.
+uninstall:
+	packaging/uninstall.sh $(BUILD)/install_manifest.txt
+
+# The Debian package, built from a copy of the tree so that the tree stays
+# clean, left as $(BUILD)/quorbel_<version>_<arch>.deb.
+deb:
+	scripts/deps.sh deb
+	packaging/build-deb.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD)
