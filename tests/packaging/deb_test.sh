@@ -102,6 +102,10 @@ echo "The program links: $needed"
 [[ "$needed" != *libcups* && "$needed" != *libcairo* && "$needed" != *libpango* ]] ||
   fail "the program links libcups, cairo or pango, which it must load only when needed"
 
+# The program looks for the page module where the package puts it.
+grep -aq "/usr/lib/$multiarch/quorbel" "$binary" ||
+  fail "the program does not look for its page module in /usr/lib/$multiarch/quorbel"
+
 echo "--- man"
 page="$root/usr/share/man/man1/quorbel.1.gz"
 if MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" >"$work/man.txt" 2>"$work/man.err"; then
