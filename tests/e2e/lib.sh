@@ -8,8 +8,21 @@ E2E_SOCKET="quorbel-$$-$E2E_NAME"
 WORK=$(mktemp -d "/tmp/quorbel-e2e-XXXXXX")
 chmod 755 "$WORK"
 
+E2E_SOCKETS=$E2E_SOCKET
+
 tm() { TERM=${TERM:-xterm} tmux -L "$E2E_SOCKET" "$@"; }
-e2e_cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
+e2e_cleanup() {
+  for s in $E2E_SOCKETS; do TERM=${TERM:-xterm} tmux -L "$s" kill-server >/dev/null 2>&1; done
+  rm -rf "$WORK"
+}
+
+# Ends the tmux server and goes on with a new one on a socket of its own
+# (a server that is still going away refuses a new session on its socket).
+new_tmux() {
+  tm kill-server >/dev/null 2>&1
+  E2E_SOCKET="$E2E_SOCKET-x"
+  E2E_SOCKETS="$E2E_SOCKETS $E2E_SOCKET"
+}
 trap e2e_cleanup EXIT
 
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }

@@ -1,0 +1,69 @@
+# Two programs on one list: the second opens it read-only and cannot lose
+# the first one's changes; the lock goes with the first program's process,
+# also when it is killed outright.
+. "$(dirname "$0")/lib.sh"
+
+# A second program in a window of its own, in the same folder.
+start_second() {
+  tm new-window -d -n second -c "$WORK" \
+    "env LANG=C.UTF-8 LC_ALL=C.UTF-8 '$QUORBEL'; echo \"EXIT=\$?\"; exec sleep 600"
+}
+second_screen() { tm capture-pane -p -t :second; }
+wait_for_second() {
+  for _ in $(seq 600); do
+    second_screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "FAIL: the second program did not show: $1"
+  second_screen
+  exit 1
+}
+
+start_quorbel
+wait_for "press any key to begin"
+type_keys Space
+wait_for "Commands: "
+type_keys i S m i t h Enter
+for _ in $(seq 10); do type_keys Enter; done
+wait_for "Records     : 0001"
+
+start_second
+wait_for_second "press any key to begin"
+tm send-keys -t :second Space
+wait_for_second "List Open Elsewhere"
+for key in i u r c; do
+  tm send-keys -t :second "$key"
+  wait_for_second "List Is Read Only"
+  tm send-keys -t :second x
+  wait_for_second "Unknown Command"
+done
+tm send-keys -t :second Escape
+sleep 0.2
+tm send-keys -t :second y Enter
+wait_for_second "EXIT=0"
+[ -e "$WORK/QUORBEL.DAT" ] && fail "the read-only program wrote the list"
+
+# The first program still saves its change.
+type_keys Escape y Enter
+wait_for "EXIT=0"
+[ "$(dd if="$WORK/QUORBEL.DAT" bs=1 skip=192 count=5 2>/dev/null)" = Smith ] || fail "the first program's record is lost"
+new_tmux
+
+# Killed with SIGKILL, the first program leaves no lock behind.
+start_quorbel
+wait_for "press any key to begin"
+type_keys Space
+wait_for "Records     : 0001"
+pane=$(tm display-message -p '#{pane_pid}')
+pid=$(pgrep -P "$pane" -f quorbel | head -1)
+[ -n "$pid" ] || fail "no quorbel process"
+kill -KILL "$pid"
+wait_for "EXIT=137"
+start_second
+wait_for_second "press any key to begin"
+tm send-keys -t :second Space
+wait_for_second "Records     : 0001"
+second_screen | grep -qF "List Open Elsewhere" && fail "a stale lock after SIGKILL"
+tm send-keys -t :second i
+wait_for_second "Last Name>"
+pass
