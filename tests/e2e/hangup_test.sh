@@ -43,4 +43,30 @@ for signal in HUP TERM INT QUIT; do
   ls "$WORK" | grep -Eqv '^QUORBEL\.(DAT|LCK)$' && fail "other files left after SIG$signal: $(ls "$WORK")"
   new_tmux
 done
+
+# A signal after which the save fails (a folder the program's user cannot
+# write, the lock file already there): the terminal is restored, the reason
+# is on standard error and the status is 1, never "All done!" and 0.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  rm -f "$WORK"/QUORBEL.*
+  : >"$WORK/QUORBEL.LCK"
+  chmod 666 "$WORK/QUORBEL.LCK"
+  chmod 555 "$WORK"
+  start_quorbel setpriv --reuid=65534 --regid=65534 --clear-groups
+  wait_for "press any key to begin"
+  type_keys Space
+  wait_for "Commands: "
+  type_keys i S m i t h Enter
+  for _ in $(seq 10); do type_keys Enter; done
+  wait_for "Records     : 0001"
+  pid=$(pgrep -f "^$QUORBEL\$" | head -1)
+  [ -n "$pid" ] || fail "no quorbel process (read-only folder)"
+  kill -s TERM "$pid"
+  wait_for "EXIT="
+  screen | grep -q "^EXIT=1" || fail "exit status after a failed save"
+  screen | grep -qF "quorbel: the changed list was not saved: Can't Open Output File" || fail "no reason on standard error"
+  screen | grep -qF "All done!" && fail "All done! after a failed save"
+  screen -J | grep -q " icanon " || fail "terminal left in raw mode after a failed save"
+  chmod 755 "$WORK"
+fi
 pass
