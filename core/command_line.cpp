@@ -25,14 +25,14 @@ std::string current_folder() {
 int run_command_line(int argc, char** argv) {
   JobContext context;
   context.start_folder = current_folder();
-  std::string list_folder;
 
   CLI::App app{"Quorbel: a mailing list and address book for the terminal.\n"
                "Without a command it starts the full-screen program on the list in this folder.",
                "quorbel"};
   app.set_version_flag("--version", "quorbel " QUORBEL_VERSION, "Show the version and exit");
-  app.add_option("-C", list_folder, "Work on the list in DIR instead of the current folder")
-      ->option_text("DIR");
+  app.add_option("-C", context.list_folder, "Work on the list in DIR instead of the current folder")
+      ->option_text("DIR")
+      ->check(CLI::ExistingDirectory);
   app.require_subcommand(0, 1);
   add_contacts_commands(app, context);
   add_page_commands(app, context);
@@ -53,8 +53,9 @@ int run_command_line(int argc, char** argv) {
     return kJobUsage;
   }
   if (app.get_subcommands().empty()) {
-    if (!list_folder.empty() && !set_list_folder(list_folder.c_str())) {
-      std::fprintf(stderr, "quorbel: -C %s: no such folder\n", list_folder.c_str());
+    const std::string& folder = context.list_folder;
+    if (!folder.empty() && !set_list_folder(folder.c_str())) {
+      std::fprintf(stderr, "quorbel: -C %s: no such folder\n%s\n", folder.c_str(), kUsageHint);
       return kJobUsage;
     }
     run_program();
