@@ -19,23 +19,6 @@ constexpr const char* kDataFileName = "QUORBEL.DAT";
 constexpr const char* kBackupFileName = "QUORBEL.BAK";
 constexpr const char* kLockFileName = "QUORBEL.LCK";
 
-// The header block.
-struct FileHeader {
-  uint8_t count[2];         // records in the file; not read back: the whole blocks decide
-  uint8_t day;              // the stamp of the last save, in this order:
-  uint8_t month;            //   day, month, year, minute, hour
-  uint8_t year[2];
-  uint8_t minute;
-  uint8_t hour;
-  uint8_t record_size[2];   // 192
-  char category_names[kCategoryCount][kCategoryNameLength];  // 0-padded
-  uint8_t reserved[102];    // 0
-};
-static_assert(sizeof(FileHeader) == kRecordSize, "the header is one block");
-static_assert(offsetof(FileHeader, record_size) == 8, "header layout");
-static_assert(offsetof(FileHeader, category_names) == 10, "header layout");
-static_assert(offsetof(FileHeader, reserved) == 90, "header layout");
-
 // The folder that holds the list: the current folder unless set. False
 // when `folder` cannot be found; the list folder is then as it was.
 bool set_list_folder(const char* folder);

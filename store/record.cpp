@@ -58,19 +58,20 @@ void unpack_current_record() {
   uint16_t n = state.current_record;
   if (n == 0) {
     read_slot(0, record_buffer);
+    FileHeader h;
+    std::memcpy(&h, record_buffer, sizeof h);
     Timestamp& t = state.last_update;
-    t.day = record_buffer[2];
-    t.month = record_buffer[3];
-    t.year = static_cast<uint16_t>(record_buffer[4] | record_buffer[5] << 8);
-    t.minute = record_buffer[6];
-    t.hour = record_buffer[7];
+    t.day = h.day;
+    t.month = h.month;
+    t.year = static_cast<uint16_t>(h.year[0] | h.year[1] << 8);
+    t.minute = h.minute;
+    t.hour = h.hour;
     for (int k = 0; k < kCategoryCount; ++k) {
-      const uint8_t* from = record_buffer + 10 + 10 * k;
       char* to = category_table.names[k];
       // At most 10 bytes, up to and including the first 0 byte.
       for (int i = 0; i < kCategoryNameLength; ++i) {
-        to[i] = static_cast<char>(from[i]);
-        if (from[i] == 0) break;
+        to[i] = h.category_names[k][i];
+        if (to[i] == 0) break;
       }
     }
     return;

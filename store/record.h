@@ -64,6 +64,7 @@ static_assert(offsetof(AddressRecord, zip_code) == 122, "record layout");
 static_assert(offsetof(AddressRecord, notes) == 150, "record layout");
 static_assert(offsetof(AddressRecord, categories) == 190, "record layout");
 
+
 // The working copy of the record on display: each buffer one byte longer
 // than its field, the last byte always 0, so each is a terminated string.
 struct CurrentRecord {
@@ -87,6 +88,23 @@ constexpr int kCategoryNameLength = 10;
 struct CategoryTable {
   char names[kCategoryCount][kCategoryNameLength + 1];  // names[0] is category 1
 };
+
+// The data file's first block, the header, and slot 0 of the store.
+struct FileHeader {
+  uint8_t count[2];         // records in the file; not read back: the whole blocks decide
+  uint8_t day;              // the stamp of the last save, in this order:
+  uint8_t month;            //   day, month, year, minute, hour
+  uint8_t year[2];
+  uint8_t minute;
+  uint8_t hour;
+  uint8_t record_size[2];   // 192
+  char category_names[kCategoryCount][kCategoryNameLength];  // 0-padded
+  uint8_t reserved[102];    // 0
+};
+static_assert(sizeof(FileHeader) == kRecordSize, "the header is one block");
+static_assert(offsetof(FileHeader, record_size) == 8, "header layout");
+static_assert(offsetof(FileHeader, category_names) == 10, "header layout");
+static_assert(offsetof(FileHeader, reserved) == 90, "header layout");
 
 struct Timestamp {
   uint16_t day;
