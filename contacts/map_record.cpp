@@ -442,7 +442,9 @@ CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedCo
   for (const std::string& name : c.categories) {
     std::string_view n = trim_blanks(name);
     // Google's own groups ("* myContacts", "* starred") are not the user's.
-    if (n.empty() || (n.size() >= 2 && n[0] == '*' && n[1] == ' ') || starts_nocase(n, "SYSTEM GROUP:")) continue;
+    if (n.empty() || (n.size() >= 2 && n[0] == '*' && n[1] == ' ') || starts_nocase(n, "SYSTEM GROUP:") ||
+        equals_nocase(n, "MYCONTACTS") || equals_nocase(n, "STARRED"))
+      continue;
     pc.clear();
     m.replaced += append_pc_text(n, pc, &m.replaced_text);
     int k = category_slot(table, pc);
@@ -454,6 +456,26 @@ CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedCo
     mask |= static_cast<CategoryMask>(1u << k);
   }
   return mask;
+}
+
+bool adopt_category_names(const Contact& c, CategoryTable& table) {
+  char names[kCategoryCount][kCategoryNameLength];
+  std::string pc;
+  for (int k = 0; k < kCategoryCount; ++k) {
+    pc.clear();
+    append_pc_text(c.category_names[k], pc);
+    std::memset(names[k], 0, sizeof names[k]);
+    std::memcpy(names[k], pc.data(), pc.size() < sizeof names[k] ? pc.size() : sizeof names[k]);
+    size_t n = strnlen(table.names[k], kCategoryNameLength);
+    if (n != 0 && (n != strnlen(names[k], kCategoryNameLength) || std::memcmp(table.names[k], names[k], n) != 0))
+      return false;
+  }
+  for (int k = 0; k < kCategoryCount; ++k) {
+    if (table.names[k][0] != 0) continue;
+    std::memset(table.names[k], 0, sizeof table.names[k]);
+    std::memcpy(table.names[k], names[k], sizeof names[k]);
+  }
+  return true;
 }
 
 std::string record_name_line(const AddressRecord& r) {

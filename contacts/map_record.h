@@ -60,6 +60,12 @@ int category_slot(CategoryTable& table, std::string_view pc_name);
 // The record's categories from the names the contact gives (UTF-8).
 CategoryMask categories_by_name(const Contact& contact, CategoryTable& table, MappedContact& mapped);
 
+// The eight names a Quorbel export carries, taken when they agree with the
+// table's: each slot blank in the table or holding the same name. Then the
+// file's category numbers hold as they are, and its names fill the blank
+// slots. False, with the table as it was, when they disagree.
+bool adopt_category_names(const Contact& contact, CategoryTable& table);
+
 // The name line of a record (last name, then ", " and first and middle
 // name, the middle one as an initial when the three are long), UTF-8,
 // without trailing blanks.

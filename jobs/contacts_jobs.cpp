@@ -1,5 +1,460 @@
-#include "jobs/job.h"
+// quorbel import and quorbel export: contacts in from vCard, CSV and abook
+// files, and the list out in those formats.
+//
+// An import is one change to the list: every contact is read and mapped
+// before anything is written, and then every record goes in or none does.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
-void add_contacts_commands(CLI::App&, JobContext&) {}
+#include "contacts/charset.h"
+#include "contacts/contact_reader.h"
+#include "contacts/contact_writer.h"
+#include "contacts/map_record.h"
+#include "contacts/pc_text.h"
+#include "jobs/job.h"
+#include "store/record.h"
+
+namespace {
+
+constexpr const char* kUsageHint = "Run 'quorbel --help' for usage.";
+constexpr int kExamples = 3;  // cases of each kind named on standard error
+
+struct ImportOptions {
+  std::string format = "auto";
+  bool dry_run = false;
+  std::vector<std::string> categories;
+  std::string report;
+  std::vector<std::string> files;
+};
+
+struct ExportOptions {
+  std::string format = "vcard";
+  std::vector<std::string> categories;
+  std::string output;
+};
+
+// The kinds of case an import reports, one line each.
+enum ReportKind { kDuplicates, kNoName, kShortened, kPostcodes, kReplaced, kNoSlot, kNotKept, kReportKinds };
+const char* const kReportLines[kReportKinds] = {
+    "duplicates skipped (already in the list)",
+    "contacts without a name, skipped",
+    "fields shortened",
+    "postcodes cut to 5 characters",
+    "characters replaced",
+    "categories that found no slot",
+    "contacts with details a record has no place for",
+};
+
+struct ImportReport {
+  long count[kReportKinds] = {};
+  std::vector<std::string> cases[kReportKinds];
+};
+
+void add_case(ImportReport& report, ReportKind kind, long n, std::string text) {
+  report.count[kind] += n;
+  report.cases[kind].push_back(std::move(text));
+}
+
+// The whole content of a file, or of standard input for "-". Gives 0, or
+// the errno of the failure.
+int read_whole(const std::string& path, std::string& out) {
+  int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fd != 0) close(fd);
+    return EISDIR;
+  }
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      if (fd != 0) close(fd);
+      return e;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  if (fd != 0) close(fd);
+  return 0;
+}
+
+// Writes a file whole or not at all: a new file only this process could
+// have made (mode 0600) beside the target, flushed, then renamed over it.
+// A symbolic link planted at the target's name is replaced, not followed.
+bool write_whole(const std::string& path, const std::string& data, std::string& error) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + "/." + base + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back(0);
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const char* at = data.data();
+  size_t left = data.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  int e = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok && rename(name.data(), path.c_str()) != 0) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    unlink(name.data());
+    error = std::strerror(e);
+  }
+  return ok;
+}
+
+bool write_stdout(const std::string& data) {
+  const char* at = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = write(1, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// -C DIR, when the command line has not handed it on yet.
+void take_list_folder(CLI::App& app, JobContext& context) {
+  if (!context.list_folder.empty()) return;
+  CLI::Option* option = app.get_option_no_throw("-C");
+  if (option != nullptr && option->count() > 0) context.list_folder = option->as<std::string>();
+}
+
+bool lone_digit(const std::string& text) { return text.size() == 1 && text[0] >= '1' && text[0] <= '8'; }
+
+std::string lost_text(uint16_t lost) {
+  std::string out;
+  for (int k = 0; k < kLostKinds; ++k) {
+    if ((lost & (1u << k)) == 0) continue;
+    if (!out.empty()) out.append(", ");
+    out.append(kLostNames[k]);
+  }
+  return out;
+}
+
+std::string summary_line(const ImportReport& report, int kind, bool examples) {
+  std::string line = kReportLines[kind];
+  line.append(": ").append(std::to_string(report.count[kind]));
+  if (!examples || report.cases[kind].empty()) return line;
+  line.append(" (");
+  size_t n = report.cases[kind].size();
+  for (size_t i = 0; i < n && i < static_cast<size_t>(kExamples); ++i) {
+    if (i > 0) line.append("; ");
+    line.append(report.cases[kind][i]);
+  }
+  if (n > static_cast<size_t>(kExamples)) line.append("; and ").append(std::to_string(n - kExamples)).append(" more");
+  line.append(")");
+  return line;
+}
+
+// The report's lines: what was added, then one line a kind of case.
+std::string report_summary(const ImportReport& report, size_t added, bool dry_run, bool examples,
+                           const char* prefix) {
+  std::string out = prefix;
+  out.append(dry_run ? "records that would be added: " : "records added: ").append(std::to_string(added));
+  out.push_back('\n');
+  for (int k = 0; k < kReportKinds; ++k) {
+    if (report.count[k] == 0) continue;
+    out.append(prefix).append(summary_line(report, k, examples)).push_back('\n');
+  }
+  return out;
+}
+
+std::string full_report(const ImportReport& report, size_t added, bool dry_run, const std::string& head) {
+  std::string out = head;
+  out.append(report_summary(report, added, dry_run, false, ""));
+  for (int k = 0; k < kReportKinds; ++k) {
+    if (report.cases[k].empty()) continue;
+    out.append("\n").append(kReportLines[k]).append(":\n");
+    for (const std::string& c : report.cases[k]) out.append("  ").append(c).push_back('\n');
+  }
+  return out;
+}
+
+std::string pc_name(const std::string& utf8) {
+  std::string pc;
+  append_pc_text(utf8, pc);
+  if (pc.size() > static_cast<size_t>(kCategoryNameLength)) pc.resize(kCategoryNameLength);
+  return pc;
+}
+
+int run_import(const JobContext& context, const ImportOptions& options) {
+  ContactFormat forced = options.format == "vcard"   ? ContactFormat::Vcard
+                         : options.format == "csv"   ? ContactFormat::Csv
+                         : options.format == "abook" ? ContactFormat::Abook
+                                                     : ContactFormat::Auto;
+  // Every file is read before the list is touched.
+  std::vector<std::string> paths, contents(options.files.size());
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    paths.push_back(job_path(context, options.files[i]));
+    int e = read_whole(paths[i], contents[i]);
+    if (e == ENOENT) {
+      std::fprintf(stderr, "quorbel: import: %s: no such file\n%s\n", options.files[i].c_str(), kUsageHint);
+      return kJobUsage;
+    }
+    if (e != 0) {
+      std::fprintf(stderr, "quorbel: import: %s: %s\n", options.files[i].c_str(), std::strerror(e));
+      return kJobFailed;
+    }
+  }
+
+  if (!open_job_list(context, !options.dry_run)) return kJobFailed;
+
+  CategoryTable table = category_table;
+  CategoryMask extra = 0;
+  for (const std::string& name : options.categories) {
+    if (lone_digit(name)) {
+      extra |= static_cast<CategoryMask>(1u << (name[0] - '1'));
+      continue;
+    }
+    int k = category_slot(table, pc_name(name));
+    if (k < 0) {
+      std::fprintf(stderr, "quorbel: import: --category %s: all eight categories have other names; nothing was written\n",
+                   name.c_str());
+      return kJobFailed;
+    }
+    extra |= static_cast<CategoryMask>(1u << k);
+  }
+
+  std::unordered_set<std::string> existing;
+  existing.reserve(state.record_count * 2u + 1);
+  for (uint16_t n = 1; n <= state.record_count; ++n) existing.insert(duplicate_key(*record_slot(n)));
+
+  ImportReport report;
+  std::vector<AddressRecord> records;
+  std::string heads;
+  Contact contact;
+  MappedContact mapped;
+  ContactReader reader;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& file = options.files[i];
+    std::string text, error;
+    Charset charset;
+    if (!file_text_as_utf8(contents[i], text, charset, error)) {
+      std::fprintf(stderr, "quorbel: import: %s: %s; nothing was written\n", file.c_str(), error.c_str());
+      return kJobFailed;
+    }
+    std::string().swap(contents[i]);
+    if (!start_reading(reader, text, forced)) {
+      std::fprintf(stderr, "quorbel: import: %s: line %d: %s; nothing was written\n", file.c_str(), reader.error_line,
+                   reader.error.c_str());
+      return kJobFailed;
+    }
+    bool decided = false, use_numbers = false;
+    size_t contacts = 0;
+    for (;;) {
+      ReadStep step = read_contact(reader, contact);
+      if (step == ReadStep::End) break;
+      if (step == ReadStep::Malformed) {
+        std::fprintf(stderr, "quorbel: import: %s: line %d: %s; nothing was written\n", file.c_str(),
+                     reader.error_line, reader.error.c_str());
+        return kJobFailed;
+      }
+      ++contacts;
+      AddressRecord record;
+      map_contact(contact, record, mapped);
+      if (!mapped.has_name) {
+        add_case(report, kNoName, 1, file + " line " + std::to_string(contact.line));
+        continue;
+      }
+      if (contact.has_category_names && !decided) {
+        decided = true;
+        use_numbers = adopt_category_names(contact, table);
+      }
+      if (existing.count(duplicate_key(record)) != 0) {
+        add_case(report, kDuplicates, 1, mapped.name);
+        continue;
+      }
+      CategoryMask mask = use_numbers && contact.has_category_numbers ? contact.category_numbers
+                                                                      : categories_by_name(contact, table, mapped);
+      record.categories = mask | extra;
+      records.push_back(record);
+      const std::string& name = mapped.name;
+      if (mapped.shortened > 0) add_case(report, kShortened, mapped.shortened, name + ": " + mapped.shortened_fields);
+      if (!mapped.postcode.empty()) {
+        std::string kept(record.zip_code, field_length(record.zip_code, sizeof record.zip_code));
+        add_case(report, kPostcodes, 1, name + ": " + mapped.postcode);
+      }
+      if (mapped.replaced > 0) add_case(report, kReplaced, mapped.replaced, name + ": " + mapped.replaced_text);
+      if (!mapped.no_slot.empty()) {
+        long n = 1;
+        for (char c : mapped.no_slot) n += c == ',';
+        add_case(report, kNoSlot, n, name + ": " + mapped.no_slot);
+      }
+      if (mapped.lost != 0) add_case(report, kNotKept, 1, name + ": " + lost_text(mapped.lost));
+    }
+    if (contacts == 0) {
+      std::fprintf(stderr, "quorbel: import: %s: no contacts in the file; nothing was written\n", file.c_str());
+      return kJobFailed;
+    }
+    std::string head = file + ": " + std::to_string(contacts) + (contacts == 1 ? " contact, " : " contacts, ") +
+                       contact_format_name(reader.format);
+    if (reader.format == ContactFormat::Csv) head.append(" (").append(csv_layout_name(reader.layout)).append(")");
+    head.append(", ").append(charset_name(charset));
+    std::fprintf(stderr, "quorbel: import: %s\n", head.c_str());
+    heads.append(head).push_back('\n');
+  }
+
+  size_t room = state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0;
+  bool fits = records.size() <= room;
+  std::fputs(report_summary(report, fits ? records.size() : 0, options.dry_run, true, "quorbel: import: ").c_str(),
+             stderr);
+  if (!options.report.empty()) {
+    std::string error;
+    if (!write_whole(job_path(context, options.report), full_report(report, fits ? records.size() : 0,
+                                                                     options.dry_run, heads),
+                     error)) {
+      std::fprintf(stderr, "quorbel: import: --report %s: %s; nothing was written\n", options.report.c_str(),
+                   error.c_str());
+      return kJobFailed;
+    }
+  }
+  if (!fits) {
+    std::fprintf(stderr,
+                 "quorbel: import: the list has room for %zu more records: %zu of the %zu would not fit; nothing "
+                 "was written\n",
+                 room, records.size() - room, records.size());
+    return kJobFailed;
+  }
+  if (options.dry_run || records.empty()) return kJobDone;
+
+  for (const AddressRecord& record : records) {
+    *record_slot(state.record_count + 1) = record;
+    ++state.record_count;
+  }
+  category_table = table;
+  state.modified = 1;
+  if (!save_job_list()) return kJobFailed;
+  return kJobDone;
+}
+
+int run_export(const JobContext& context, const ExportOptions& options) {
+  ExportFormat format = options.format == "vcard4"   ? ExportFormat::Vcard4
+                        : options.format == "csv"    ? ExportFormat::QuorbelCsv
+                        : options.format == "google" ? ExportFormat::GoogleCsv
+                        : options.format == "abook"  ? ExportFormat::Abook
+                                                     : ExportFormat::Vcard3;
+  if (!open_job_list(context, false)) return kJobFailed;
+  CategoryMask selection = 0;
+  for (const std::string& name : options.categories) {
+    if (lone_digit(name)) {
+      selection |= static_cast<CategoryMask>(1u << (name[0] - '1'));
+      continue;
+    }
+    std::string pc = pc_name(name);
+    CategoryMask found = 0;
+    for (int k = 0; k < kCategoryCount; ++k) {
+      CategoryTable one{};
+      std::memcpy(one.names[0], category_table.names[k], sizeof one.names[0]);
+      // A blank slot would take the name: only a match counts.
+      if (category_table.names[k][0] != 0 && category_slot(one, pc) == 0) found |= static_cast<CategoryMask>(1u << k);
+    }
+    if (found == 0) {
+      std::fprintf(stderr, "quorbel: export: --category %s: no category has that name\n%s\n", name.c_str(),
+                   kUsageHint);
+      return kJobUsage;
+    }
+    selection |= found;
+  }
+  std::vector<const AddressRecord*> records;
+  records.reserve(state.record_count);
+  for (uint16_t n = 1; n <= state.record_count; ++n) {
+    const AddressRecord* r = record_slot(n);
+    if (options.categories.empty() || (r->categories & selection) != 0) records.push_back(r);
+  }
+  std::string out;
+  write_contacts(format, records, category_table, out);
+  if (options.output.empty() || options.output == "-") {
+    if (!write_stdout(out)) {
+      std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));
+      return kJobFailed;
+    }
+  } else {
+    std::string error;
+    if (!write_whole(job_path(context, options.output), out, error)) {
+      std::fprintf(stderr, "quorbel: export: %s: %s; nothing was written\n", options.output.c_str(), error.c_str());
+      return kJobFailed;
+    }
+  }
+  std::fprintf(stderr, "quorbel: export: %zu %s\n", records.size(), records.size() == 1 ? "record" : "records");
+  return kJobDone;
+}
+
+}  // namespace
+
+void add_contacts_commands(CLI::App& app, JobContext& context) {
+  auto import_options = std::make_shared<ImportOptions>();
+  CLI::App* import = app.add_subcommand("import", "Add the contacts of vCard, CSV or abook files to the list");
+  import->add_option("--format", import_options->format, "What the files are; auto decides from their content")
+      ->check(CLI::IsMember({"auto", "vcard", "csv", "abook"}))
+      ->option_text("auto|vcard|csv|abook");
+  import->add_flag("--dry-run", import_options->dry_run, "Read and report, write nothing");
+  import->add_option("--category", import_options->categories,
+                     "File every imported record under this category as well (a digit 1-8 is its number); "
+                     "may be given more than once")
+      ->allow_extra_args(false)
+      ->option_text("NAME|N");
+  import->add_option("--report", import_options->report, "Write every case of the report, in full, to FILE")
+      ->option_text("FILE");
+  import->add_option("FILE", import_options->files, "Files to import; - is standard input")->required();
+  import->callback([&app, &context, import_options] {
+    take_list_folder(app, context);
+    context.status = run_import(context, *import_options);
+  });
+
+  auto export_options = std::make_shared<ExportOptions>();
+  CLI::App* exporter = app.add_subcommand("export", "Write the list as vCard, CSV or abook to standard output or FILE");
+  exporter
+      ->add_option("--format", export_options->format,
+                   "vcard (3.0, the default), vcard4, csv (Quorbel's own), google (Google Contacts CSV) or abook")
+      ->check(CLI::IsMember({"vcard", "vcard4", "csv", "google", "abook"}))
+      ->option_text("vcard|vcard4|csv|google|abook");
+  exporter
+      ->add_option("--category", export_options->categories,
+                   "Only the records of this category (a name, or a digit 1-8); may be given more than once")
+      ->allow_extra_args(false)
+      ->option_text("NAME|N");
+  exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all, mode 0600)")
+      ->option_text("FILE");
+  exporter->callback([&app, &context, export_options] {
+    take_list_folder(app, context);
+    context.status = run_export(context, *export_options);
+  });
+}

@@ -1,0 +1,86 @@
+#include "contacts/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contacts/pc_text.h"
+#include "platform/cp437.h"
+
+TEST(Charset, DecidedFromTheBytes) {
+  struct Case {
+    std::string bytes;
+    Charset charset;
+    std::string utf8;
+  } cases[] = {
+      {"plain", Charset::Utf8, "plain"},
+      {"\xEF\xBB\xBFwith BOM", Charset::Utf8, "with BOM"},
+      {"caf\xC3\xA9", Charset::Utf8, "caf\xC3\xA9"},
+      {"caf\xE9 \x80 \x93", Charset::Windows1252, "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C"},
+      {std::string("\xFF\xFEh\0\xE9\0", 6), Charset::Utf16Le, "h\xC3\xA9"},
+      {std::string("\xFE\xFF\0h\xD8\x3D\xDE\x00", 8), Charset::Utf16Be, "h\xF0\x9F\x98\x80"},
+      // Overlong forms and surrogates are not UTF-8.
+      {"\xC0\xAF", Charset::Windows1252, "\xC3\x80\xC2\xAF"},
+      {"\xED\xA0\x80", Charset::Windows1252, "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    std::string out, error;
+    Charset found;
+    ASSERT_TRUE(file_text_as_utf8(c.bytes, out, found, error)) << c.bytes;
+    EXPECT_EQ(c.charset, found) << c.bytes;
+    EXPECT_EQ(c.utf8, out) << c.bytes;
+  }
+  std::string out, error;
+  Charset found;
+  EXPECT_FALSE(file_text_as_utf8(std::string("\xFF\xFEh\0x", 5), out, found, error));
+  EXPECT_EQ("UTF-16 text ends in half a character", error);
+}
+
+TEST(Charset, NamedSetsAndUnknownOnes) {
+  std::string out;
+  append_from_charset("G\xF6" "del", "ISO-8859-1", out);
+  EXPECT_EQ("G\xC3\xB6" "del", out);
+  out.clear();
+  append_from_charset("\x82", "CP437", out);
+  EXPECT_EQ("\xC3\xA9", out);
+  out.clear();
+  append_from_charset("caf\xC3\xA9", "NO-SUCH-SET", out);
+  EXPECT_EQ("caf\xC3\xA9", out);
+  out.clear();
+  append_from_charset("caf\xE9", "utf-8", out);  // says UTF-8, is not
+  EXPECT_EQ("caf\xC3\xA9", out);
+}
+
+TEST(PcText, KeptTransliteratedAndCounted) {
+  struct Case {
+    const char* utf8;
+    std::string pc;
+    int replaced;
+  } cases[] = {
+      {"abc", "abc", 0},
+      {"\xC3\xA9\xC3\xBC\xC3\xB1\xC2\xA3", "\x82\x81\xA4\x9C", 0},  // é ü ñ £ are in the code page
+      {"\xC5\x82\xC3\xB3" "d\xC5\xBA", "l\xA2" "dz", 2},              // łódź: ó is there, ł and ź are not
+      {"\xC5\x93uvre \xE2\x82\xAC", "oeuvre EUR", 2},
+      {"\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93", "\"q\" -", 3},
+      {"line\r\nbreak\ttab", "line break tab", 0},
+      {"zero\xE2\x80\x8Bwidth", "zerowidth", 0},
+      {"e\xCC\x81", "e", 1},                 // a combining accent
+      {"\xE4\xB8\xAD", "?", 1},              // nothing near
+      {"\xE2\x98\xBA\xE2\x97\x99", "\x01\x0A", 0},  // glyphs of the low bytes come back as those bytes
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(c.replaced, append_pc_text(c.utf8, out)) << c.utf8;
+    EXPECT_EQ(c.pc, out) << c.utf8;
+  }
+}
+
+TEST(PcText, EveryByteGoesOutAndComesBack) {
+  for (int b = 1; b < 256; ++b) {
+    char field[1] = {static_cast<char>(b)};
+    std::string utf8, back;
+    append_field_utf8(field, 1, utf8);
+    EXPECT_EQ(0, append_pc_text(utf8, back)) << b;
+    EXPECT_EQ(std::string(1, static_cast<char>(b)), back) << b;
+  }
+}

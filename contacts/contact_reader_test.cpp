@@ -1,0 +1,378 @@
+#include "contacts/contact_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "contacts/charset.h"
+#include "contacts/map_record.h"
+#include "contacts/pc_text.h"
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(QUORBEL_CONTACTS_FIXTURES) + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Imported {
+  AddressRecord record;
+  MappedContact mapped;
+  Contact contact;
+};
+
+struct Outcome {
+  std::vector<Imported> contacts;
+  CategoryTable table{};
+  std::string error;  // "line N: what", when malformed
+  ContactFormat format;
+  CsvLayout layout;
+  Charset charset;
+};
+
+Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFormat::Auto) {
+  Outcome out;
+  std::string text, error;
+  EXPECT_TRUE(file_text_as_utf8(bytes, text, out.charset, error)) << error;
+  ContactReader reader;
+  if (!start_reading(reader, text, format)) {
+    out.error = "line " + std::to_string(reader.error_line) + ": " + reader.error;
+    return out;
+  }
+  for (;;) {
+    Imported one;
+    ReadStep step = read_contact(reader, one.contact);
+    if (step == ReadStep::End) break;
+    if (step == ReadStep::Malformed) {
+      out.error = "line " + std::to_string(reader.error_line) + ": " + reader.error;
+      break;
+    }
+    map_contact(one.contact, one.record, one.mapped);
+    if (one.contact.has_category_numbers)
+      one.record.categories = one.contact.category_numbers;
+    else
+      one.record.categories = categories_by_name(one.contact, out.table, one.mapped);
+    if (one.contact.has_category_names)
+      for (int k = 0; k < kCategoryCount; ++k) {
+        std::string pc;
+        append_pc_text(one.contact.category_names[k], pc);
+        std::snprintf(out.table.names[k], sizeof out.table.names[k], "%.10s", pc.c_str());
+      }
+    out.contacts.push_back(one);
+  }
+  out.format = reader.format;
+  out.layout = reader.layout;
+  return out;
+}
+
+// A field as UTF-8, for readable expectations.
+std::string text(const char* field, size_t width) {
+  std::string out;
+  append_field_utf8(field, width, out);
+  return out;
+}
+#define FIELD(r, f) text((r).f, sizeof (r).f)
+
+std::string category_names(const AddressRecord& r, const CategoryTable& table) {
+  std::string out;
+  for (int k = 0; k < kCategoryCount; ++k) {
+    if ((r.categories & (1u << k)) == 0) continue;
+    if (!out.empty()) out.push_back(',');
+    out.append(std::to_string(k + 1)).append(":").append(text(table.names[k], 10));
+  }
+  return out;
+}
+
+std::string lost_names(uint16_t lost) {
+  std::string out;
+  for (int k = 0; k < kLostKinds; ++k) {
+    if ((lost & (1u << k)) == 0) continue;
+    if (!out.empty()) out.append(", ");
+    out.append(kLostNames[k]);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each fixture is in the shape one program writes; each row one contact of
+// it as the record it becomes.
+TEST(ContactFixtures, EachProgramsShapeMapsOntoRecords) {
+  struct Case {
+    const char* file;
+    size_t index;
+    const char* last;
+    const char* first;
+    const char* middle;
+    const char* address;
+    const char* city;
+    const char* state;
+    const char* zip;
+    const char* phone;
+    const char* birthday;
+    const char* notes;
+    const char* categories;
+    const char* lost;
+    const char* postcode_cut;
+    int replaced;
+    const char* shortened;
+  } cases[] = {
+      // Android 2.1: quoted-printable UTF-8 with soft line breaks, inside the postcode too.
+      {"android_21.vcf", 0, "Walesa", "Lech", "", "ul. Dluga 5", "Gdansk", "", "80-82", "022-555-0102", "",
+       "Spotkanie w Srode o 10:00 w biurze przy ", "", "e-mail, country, second phone", "80-827", 6, "notes"},
+      {"android_21.vcf", 1, "Müller", "Jürgen", "", "", "", "", "", "015123456789", "", "", "", "second phone", "", 0,
+       ""},
+      // iPhone: grouped ADR with type=pref, the state written out, Apple's year-less birthday.
+      {"iphone_30.vcf", 0, "Appleseed", "Johnny", "Q.", "42 Orchard Lane, Apt 3", "San Jose", "CA", "95112",
+       "(408)555-0101", "--07-04", "Met at WWDC, 2019; likes apples", "1:Friends,2:Work",
+       "e-mail, organisation, country, second address, second phone, photo, name prefix or suffix", "", 0, ""},
+      {"iphone_30.vcf", 1, "Acme Corporation", "", "", "", "", "", "", "800 555 0199", "", "", "", "organisation", "",
+       0, ""},
+      // Outlook 2.1: Windows-1252 quoted-printable, a LABEL over several lines, a card with a LABEL only.
+      {"outlook_21.vcf", 0, "Tremblay", "Marie", "Élise", "1200 Rue Sainte-Catherine O.", "Montréal", "QC", "H3B 1",
+       "(514)555-0124", "", "", "", "e-mail, organisation, title, country, second phone", "H3B 1K9", 0, ""},
+      {"outlook_21.vcf", 1, "Okafor", "Chidi", "", "77 Lagos Avenue", "Houston", "TX", "77002", "713.555.0177",
+       "1975-09-23", "", "", "", "", 0, ""},
+      // Lotus Notes: no preferred address or phone, a long number squeezed and then cut.
+      {"lotus_notes.vcf", 0, "Rossi", "Giulia", "", "Via Roma 10", "Torino", "TO", "10121", "+390115551234", "", "",
+       "", "organisation, title, country, second address, second phone, name prefix or suffix", "", 0,
+       "phone +39 011 555 1234 int. 22"},
+      // Evolution: LF line ends, a folded NOTE, a county that is no state.
+      {"evolution.vcf", 0, "O'Brien", "Siobhán", "", "14 Harbour Road", "Dún Laoghaire", "Co", "A96 X",
+       "+35315550140", "1980-02-29", "Allergic to peanuts. Prefers calls in th", "1:Family,2:Friends",
+       "country, second phone", "A96 X2K4", 0, "state, notes"},
+      // Thunderbird 4.0: PREF=1, VALUE=TEXT, a basic-format date.
+      {"thunderbird.vcf", 0, "Doe", "Jane", "Ann", "5 Main St", "Springfield", "IL", "62704", "217 555 0199",
+       "1990-01-15", "Book club Thursdays", "", "e-mail, second phone", "", 0, ""},
+      // Gmail: Google's own group left out; a formatted name alone, split.
+      {"gmail.vcf", 0, "Muñoz", "Carlos", "", "Calle Mayor 1", "Madrid", "", "28013", "+34600555101", "", "",
+       "1:Amigos", "e-mail, website, country", "", 0, ""},
+      {"gmail.vcf", 1, "van der Berg", "Amelia", "", "", "", "", "", "", "", "", "", "e-mail", "", 0, ""},
+      // BlackBerry: a byte-order mark, N with two parts, a province written out.
+      {"blackberry.vcf", 0, "Smith", "Bob", "", "100 King St W", "Toronto", "ON", "M5X 1", "905-555-9876", "", "",
+       "", "country, second phone", "M5X 1A9", 0, ""},
+      // Google's current CSV: labels, " ::: " in a cell, a quoted line break.
+      {"google_current.csv", 0, "Sharma", "Priya", "", "12 Palm Ave, Unit 4", "Palo Alto", "CA", "94301",
+       "650-555-0144", "1988-11-05", "Loves chess, hates rain", "1:Chess Club,2:Family",
+       "e-mail, organisation, country, second phone", "", 0, ""},
+      {"google_current.csv", 1, "O'Neil", "Tom", "", "", "", "", "", "", "--03-17", "Said \"hi\" at the party", "",
+       "nickname", "", 0, ""},
+      // Google's older CSV: Group Membership, a formatted name alone.
+      {"google_old.csv", 0, "Chen", "Wei", "", "88 Mott Street", "New York", "NY", "10013", "212-555-0111",
+       "1979-06-30", "", "1:Coworkers", "e-mail, country, second phone", "", 0, ""},
+      {"google_old.csv", 1, "Lima", "Ana", "", "", "", "", "", "", "", "", "", "", "", 0, ""},
+      // Outlook CSV in Windows-1252: US dates, categories with semicolons, the euro sign.
+      {"outlook.csv", 0, "Lefèvre", "François", "", "5 Rue du Pain", "Québec", "QC", "G1R 4", "(418)555-0190",
+       "1965-03-12", "Croissants EUR2 each", "1:Suppliers,2:Golf",
+       "e-mail, organisation, country, name prefix or suffix", "G1R 4P5", 1, ""},
+      {"outlook.csv", 1, "Hopper", "Grace", "M.", "1 Navy Way, Building 2", "Arlington", "VA", "22202",
+       "703-555-0106", "1906-12-09", "", "3:Heroes", "country, second phone", "", 0, ""},
+      // UTF-16 with its byte-order mark, and letters the code page lacks.
+      {"utf16.csv", 0, "Kierkegaard", "Soren", "", "Norregade 7", "Kobenhavn", "", "1165", "+4533123456", "", "", "",
+       "", "", 3, ""},
+      // Thunderbird CSV: two address lines, the birthday in three columns.
+      {"thunderbird.csv", 0, "Ivanova", "Olga", "", "Tverskaya 7, kv. 12", "Moskva", "", "12500", "+74955550123",
+       "1985-04-07", "", "", "e-mail, country", "125009", 0, ""},
+      // Quorbel's own CSV: category numbers and the table of names, birthdays as they are.
+      {"quorbel.csv", 0, "Smith", "John", "Quincy", "12 Elm St", "Springfield", "IL", "62704", "555-1234",
+       "1961-05-04", "Quiet, kind", "1:Family,3:Work", "", "", 0, ""},
+      {"quorbel.csv", 1, "Doe", "Jane", "", "1 Main St, Apt 2", "Boston", "MA", "02108", "", "spring 70", "",
+       "3:Work", "", "", 0, ""},
+      // abook: a single name, groups, the anniversary as the birthday.
+      {"addressbook", 0, "Ulrich", "Lars", "", "Hovedgaden 1, 2. sal", "Gentofte", "", "2820", "+45 3965 1234",
+       "1963-12-26", "Metal", "1:music,2:friends", "e-mail, nickname, country, second phone", "", 0, ""},
+      {"addressbook", 1, "Björk", "", "", "", "Reykjavík", "", "", "", "", "", "", "", "", 0, ""},
+  };
+  std::string last_file;
+  Outcome o;
+  for (const Case& c : cases) {
+    if (last_file != c.file) {
+      o = import_bytes(fixture(c.file));
+      last_file = c.file;
+      EXPECT_EQ("", o.error) << c.file;
+    }
+    SCOPED_TRACE(std::string(c.file) + " #" + std::to_string(c.index));
+    ASSERT_LT(c.index, o.contacts.size());
+    const Imported& i = o.contacts[c.index];
+    const AddressRecord& r = i.record;
+    EXPECT_TRUE(i.mapped.has_name);
+    EXPECT_EQ(c.last, FIELD(r, last_name));
+    EXPECT_EQ(c.first, FIELD(r, first_name));
+    EXPECT_EQ(c.middle, FIELD(r, middle_name));
+    EXPECT_EQ(c.address, FIELD(r, address));
+    EXPECT_EQ(c.city, FIELD(r, city));
+    EXPECT_EQ(c.state, FIELD(r, state));
+    EXPECT_EQ(c.zip, FIELD(r, zip_code));
+    EXPECT_EQ(c.phone, FIELD(r, phone_number));
+    EXPECT_EQ(c.birthday, FIELD(r, birthday));
+    EXPECT_EQ(c.notes, FIELD(r, notes));
+    EXPECT_EQ(c.categories, category_names(r, o.table));
+    EXPECT_EQ(c.lost, lost_names(i.mapped.lost));
+    EXPECT_EQ(c.postcode_cut, i.mapped.postcode);
+    EXPECT_EQ(c.replaced, i.mapped.replaced);
+    EXPECT_EQ(c.shortened, i.mapped.shortened_fields);
+  }
+}
+
+TEST(ContactFixtures, FormatCharsetAndLayoutComeFromTheContent) {
+  struct Case {
+    const char* file;
+    ContactFormat format;
+    Charset charset;
+    CsvLayout layout;
+    size_t contacts;
+  } cases[] = {
+      {"android_21.vcf", ContactFormat::Vcard, Charset::Utf8, CsvLayout::Other, 2},
+      {"blackberry.vcf", ContactFormat::Vcard, Charset::Utf8, CsvLayout::Other, 1},
+      {"google_current.csv", ContactFormat::Csv, Charset::Utf8, CsvLayout::GoogleCurrent, 2},
+      {"google_old.csv", ContactFormat::Csv, Charset::Utf8, CsvLayout::GoogleOld, 2},
+      {"outlook.csv", ContactFormat::Csv, Charset::Windows1252, CsvLayout::Outlook, 2},
+      {"thunderbird.csv", ContactFormat::Csv, Charset::Utf8, CsvLayout::Thunderbird, 1},
+      {"quorbel.csv", ContactFormat::Csv, Charset::Utf8, CsvLayout::Quorbel, 2},
+      {"utf16.csv", ContactFormat::Csv, Charset::Utf16Le, CsvLayout::Other, 1},
+      {"addressbook", ContactFormat::Abook, Charset::Utf8, CsvLayout::Other, 2},
+  };
+  for (const Case& c : cases) {
+    Outcome o = import_bytes(fixture(c.file));
+    EXPECT_EQ(c.format, o.format) << c.file;
+    EXPECT_EQ(c.charset, o.charset) << c.file;
+    if (c.format == ContactFormat::Csv) {
+      EXPECT_EQ(c.layout, o.layout) << c.file;
+    }
+    EXPECT_EQ(c.contacts, o.contacts.size()) << c.file;
+  }
+}
+
+TEST(ContactFixtures, MalformedFilesNameTheLine) {
+  struct Case {
+    const char* file;
+    const char* error;
+  } cases[] = {
+      {"malformed_no_end.vcf", "line 6: BEGIN inside a card that has no END:VCARD yet"},
+      {"malformed_colon.vcf", "line 8: a line with no ':' between property name and value"},
+      {"malformed_quote.csv", "line 3: text after the closing quote of a field"},
+      {"malformed_open.csv", "line 3: a quoted field that begins in this record is never closed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error, import_bytes(fixture(c.file)).error) << c.file;
+}
+
+// The hard parts of vCard, one small card each.
+TEST(VcardReader, HardParts) {
+  struct Case {
+    const char* what;
+    const char* card;
+    const char* last;
+    const char* first;
+    const char* address;
+    const char* phone;
+    const char* notes;
+  } cases[] = {
+      {"3.0 folding drops the one blank", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Long;Fold\r\nNOTE:abc\r\n  def\r\n\tghi\r\nEND:VCARD\r\n",
+       "Long", "Fold", "", "", "abc defghi"},
+      {"2.1 folding keeps it", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Long;Fold\r\nNOTE:abc\r\n def\r\nEND:VCARD\r\n", "Long",
+       "Fold", "", "", "abc def"},
+      {"escapes", "BEGIN:VCARD\nVERSION:3.0\nN:a\\;b;c\\,d\nNOTE:x\\ny\\\\z\\,\nEND:VCARD\n", "a;b", "c,d", "", "",
+       "x y\\z,"},
+      {"quoted-printable soft breaks", "BEGIN:VCARD\nVERSION:2.1\nN:QP;Soft\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\ntwo=3Dthree\nEND:VCARD\n",
+       "QP", "Soft", "", "", "onetwo=three"},
+      {"ISO-8859-1 quoted-printable", "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:G=F6del;Kurt\nEND:VCARD\n",
+       "Gödel", "Kurt", "", "", ""},
+      {"a card without N", "BEGIN:VCARD\nVERSION:3.0\nFN:Mary Ann Evans\nEND:VCARD\n", "Evans", "Mary", "", "", ""},
+      {"last name first", "BEGIN:VCARD\nVERSION:3.0\nFN:Evans\\, Mary Ann\nEND:VCARD\n", "Evans", "Mary", "", "", ""},
+      {"preferred ADR and TEL over home", "BEGIN:VCARD\nVERSION:3.0\nN:P;Q\nADR;TYPE=HOME:;;Home St;;;;\nADR;TYPE=WORK,PREF:;;Work St;;;;\nTEL;TYPE=HOME:111\nTEL;TYPE=CELL:222\nTEL;TYPE=WORK;TYPE=PREF:333\nEND:VCARD\n",
+       "P", "Q", "Work St", "333", ""},
+      {"home, then cell", "BEGIN:VCARD\nVERSION:3.0\nN:P;Q\nTEL;TYPE=WORK:111\nTEL;TYPE=CELL:222\nADR;TYPE=WORK:;;Work St;;;;\nADR;TYPE=HOME:;;Home St;;;;\nEND:VCARD\n",
+       "P", "Q", "Home St", "222", ""},
+      {"4.0 PREF ranks", "BEGIN:VCARD\nVERSION:4.0\nN:P;Q\nTEL;PREF=2:222\nTEL;PREF=1;VALUE=uri:tel:111\nEND:VCARD\n", "P", "Q",
+       "", "111", ""},
+      {"lower-case names, quoted parameters", "begin:vcard\nversion:3.0\nn:low;case\nadr;type=\"home,pref\":;;1 A St;;;;\nend:vcard\n",
+       "low", "case", "1 A St", "", ""},
+  };
+  for (const Case& c : cases) {
+    Outcome o = import_bytes(c.card);
+    ASSERT_EQ("", o.error) << c.what;
+    ASSERT_EQ(1u, o.contacts.size()) << c.what;
+    const AddressRecord& r = o.contacts[0].record;
+    EXPECT_EQ(c.last, FIELD(r, last_name)) << c.what;
+    EXPECT_EQ(c.first, FIELD(r, first_name)) << c.what;
+    EXPECT_EQ(c.address, FIELD(r, address)) << c.what;
+    EXPECT_EQ(c.phone, FIELD(r, phone_number)) << c.what;
+    EXPECT_EQ(c.notes, FIELD(r, notes)) << c.what;
+  }
+}
+
+TEST(VcardReader, SeveralCardsAndBlankLinesBetween) {
+  Outcome o = import_bytes("\r\nBEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\nN:C;D\r\nEND:VCARD");
+  EXPECT_EQ("", o.error);
+  ASSERT_EQ(2u, o.contacts.size());
+  EXPECT_EQ(2, o.contacts[0].contact.line);
+  EXPECT_EQ(6, o.contacts[1].contact.line);
+}
+
+TEST(VcardReader, MalformedCards) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"BEGIN:VCARD\nN:A;B\n", "line 1: the card begun here has no END:VCARD"},
+      {"N:A;B\n", "line 1: text outside a card"},
+      {"BEGIN:VCARD\nEND:VCARD\nEND:VCARD\n", "line 3: END:VCARD without BEGIN:VCARD"},
+      {"BEGIN:VCALENDAR\n", "line 1: BEGIN of something that is not a vCard"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error, import_bytes(c.text, ContactFormat::Vcard).error) << c.text;
+}
+
+// RFC 4180's nasty rows, straight from the row reader.
+TEST(CsvReader, Rows) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {"a,b,c\r\n", {"a", "b", "c"}},
+      {"\"a,b\",\"say \"\"hi\"\"\",c\n", {"a,b", "say \"hi\"", "c"}},
+      {"\"line\r\nbreak\",x", {"line\r\nbreak", "x"}},
+      {",,\n", {"", "", ""}},
+      {"\n\r\nlast,row", {"last", "row"}},
+      {"a\"b,c\n", {"a\"b", "c"}},
+      {"\"\"\n", {""}},
+  };
+  for (const Case& c : cases) {
+    ContactReader r;
+    r.at = c.text;
+    r.end = c.text + std::strlen(c.text);
+    ASSERT_EQ(ReadStep::Contact, read_csv_row(r)) << c.text;
+    std::vector<std::string> got;
+    uint32_t begin = 0;
+    for (uint32_t e : r.cell_ends) {
+      got.push_back(r.cells.substr(begin, e - begin));
+      begin = e;
+    }
+    EXPECT_EQ(c.cells, got) << c.text;
+    EXPECT_EQ(ReadStep::End, read_csv_row(r)) << c.text;
+  }
+}
+
+TEST(CsvReader, HeaderDecidesAndSemicolonsWork) {
+  Outcome o = import_bytes("Vorname;Nachname;First Name;Last Name\nx;y;Hans;Meier\n");
+  ASSERT_EQ(1u, o.contacts.size());
+  EXPECT_EQ("Meier", FIELD(o.contacts[0].record, last_name));
+  EXPECT_EQ("line 1: the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV file",
+            import_bytes("a,b,c\n1,2,3\n").error);
+  EXPECT_EQ("line 3: a record of 4 fields, but the header names 2",
+            import_bytes("First Name,Last Name\nA,B\nC,D,E,F\n").error);
+  EXPECT_EQ(1u, import_bytes("First Name,Last Name\nA,B,,\n").contacts.size());
+}
+
+TEST(ContactFormat, DetectedFromContent) {
+  EXPECT_EQ(ContactFormat::Vcard, detect_contact_format("\r\n  begin:vcard\r\n"));
+  EXPECT_EQ(ContactFormat::Abook, detect_contact_format("# abook addressbook file\n\n[format]\n"));
+  EXPECT_EQ(ContactFormat::Abook, detect_contact_format("[0]\nname=x\n"));
+  EXPECT_EQ(ContactFormat::Csv, detect_contact_format("BEGIN,VCARD\n"));
+  EXPECT_EQ(ContactFormat::Csv, detect_contact_format(""));
+}
