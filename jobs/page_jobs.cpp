@@ -1,5 +1,435 @@
-#include "jobs/job.h"
-
+// The page jobs: labels on a sheet, envelopes, the typeset directory, and
+// the list of sheets. Each reads the settings file (the command line wins
+// over it), checks every option before it opens the list, and writes its
+// pages to -o FILE or sends them to the printer with --print.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
-void add_page_commands(CLI::App&, JobContext&) {}
+#include "jobs/job.h"
+#include "platform/printer.h"
+#include "print/page_output.h"
+#include "print/printer.h"
+#include "sheets/config.h"
+#include "sheets/layout.h"
+#include "sheets/sheet.h"
+#include "store/record.h"
+
+namespace {
+
+void say(const std::string& text) { std::fprintf(stderr, "quorbel: %s\n", text.c_str()); }
+
+// Where the pages go: -o FILE (.pdf, or .png for a picture of page one),
+// or --print, to --printer NAME or the settings' printer or the default.
+struct OutputOptions {
+  std::string file;
+  bool print = false;
+  std::string printer;
+};
+
+void add_output_options(CLI::App* command, OutputOptions& o) {
+  CLI::Option* file = command->add_option("-o", o.file, "Write the pages to FILE.pdf, or page one to FILE.png")
+                          ->option_text("FILE");
+  CLI::Option* print = command->add_flag("--print", o.print, "Send the pages to the printer as one PDF job");
+  command->add_option("--printer", o.printer, "The CUPS destination for --print (default: the default one)")
+      ->option_text("NAME")
+      ->needs(print);
+  file->excludes(print);
+}
+
+bool ends_with_lower(const std::string& path, const char* end) {
+  std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail == end;
+}
+
+// Usage errors of -o and --print; gives whether the file is a picture.
+bool check_output(const OutputOptions& o, bool& png) {
+  png = false;
+  if (o.file.empty() && !o.print) {
+    say("say where the pages go: -o FILE.pdf, -o FILE.png or --print");
+    return false;
+  }
+  if (!o.file.empty()) {
+    png = ends_with_lower(o.file, ".png");
+    if (!png && !ends_with_lower(o.file, ".pdf")) {
+      say("-o " + o.file + ": the file's name must end in .pdf or .png");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads the settings file. False, with the file and line on standard
+// error, when it is there but wrong.
+bool read_settings(PageSettings& settings) {
+  std::string error;
+  if (read_config(config_path(), settings, error) == ConfigRead::Bad) {
+    say(error);
+    return false;
+  }
+  return true;
+}
+
+std::string record_name(uint16_t n) {
+  uint16_t remembered = state.current_record;
+  state.current_record = n;
+  unpack_current_record();
+  std::string name = cp437_to_utf8(current.last_name);
+  state.current_record = remembered;
+  unpack_current_record();
+  return name;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The categories a run is limited to, by number (1 to 8) or by name.
+struct Selection {
+  std::vector<std::string> categories;
+  int record = 0;  // one record only; 0: none chosen
+};
+
+void add_selection_options(CLI::App* command, Selection& s, bool with_record) {
+  CLI::Option* category =
+      command->add_option("--category", s.categories, "Only records in this category (a number 1-8 or a name); repeat for more")
+          ->option_text("NAME|N")
+          ->expected(1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  if (with_record) {
+    command->add_option("--record", s.record, "Only record N")->option_text("N")->check(CLI::PositiveNumber)
+        ->excludes(category);
+  }
+}
+
+// The records of the list the selection takes, in list order. False with
+// the status to end with when the selection names what is not there.
+bool select_records(const Selection& s, std::vector<uint16_t>& records, bool& limited, int& status) {
+  limited = !s.categories.empty() || s.record != 0;
+  if (s.record != 0) {
+    if (s.record > state.record_count) {
+      say("--record " + std::to_string(s.record) + ": the list has " + std::to_string(state.record_count) +
+          " records");
+      status = kJobUsage;
+      return false;
+    }
+    records.push_back(static_cast<uint16_t>(s.record));
+    return true;
+  }
+  CategoryMask mask = 0;
+  for (const std::string& c : s.categories) {
+    if (c.size() == 1 && c[0] >= '1' && c[0] <= '8') {
+      mask = static_cast<CategoryMask>(mask | (1u << (c[0] - '1')));
+      continue;
+    }
+    int found = -1;
+    for (int k = 0; k < kCategoryCount; ++k) {
+      if (category_table.names[k][0] != 0 && lower(category_table.names[k]) == lower(c)) found = k;
+    }
+    if (found < 0) {
+      std::string known;
+      for (int k = 0; k < kCategoryCount; ++k) {
+        if (category_table.names[k][0] == 0) continue;
+        known += (known.empty() ? "" : ", ") + std::to_string(k + 1) + " " + cp437_to_utf8(category_table.names[k]);
+      }
+      say("--category " + c + ": no such category" + (known.empty() ? "" : " (the list has " + known + ")"));
+      status = kJobUsage;
+      return false;
+    }
+    mask = static_cast<CategoryMask>(mask | (1u << found));
+  }
+  for (uint16_t n = 1; n <= state.record_count; ++n) {
+    if (s.categories.empty() || (record_slot(n)->categories & mask) != 0) records.push_back(n);
+  }
+  return true;
+}
+
+// Writes or prints the pages; reports the records whose text was cut.
+int deliver(const PageBuild& build, const OutputOptions& o, bool png, const PageSettings& settings,
+            const JobContext& context, const char* things) {
+  PageOutcome outcome;
+  if (o.print) {
+    std::string destination = !o.printer.empty() ? o.printer : settings.printer;
+    const char* d = destination.empty() ? nullptr : destination.c_str();
+    if (!printer_available(d)) {
+      say("Printer Not Ready");
+      return kJobFailed;
+    }
+    bool refused = false;
+    if (!print_pages(build, d, outcome, refused)) {
+      say(refused ? kPrinterRefused : outcome.message);
+      return kJobFailed;
+    }
+  } else {
+    if (!write_page_file(build, png, job_path(context, o.file), outcome)) {
+      say(outcome.message);
+      return kJobFailed;
+    }
+  }
+  for (uint32_t n : outcome.cut_records) {
+    say("record " + std::to_string(n) + " (" + record_name(static_cast<uint16_t>(n)) + "): text cut to fit its " +
+        things);
+  }
+  std::string pages = std::to_string(build.pages.size()) + (build.pages.size() == 1 ? " page" : " pages");
+  if (o.print) {
+    say(pages + " sent to the printer");
+  } else if (png) {
+    say("page 1 of " + pages + " written to " + o.file);
+  } else {
+    say(pages + " written to " + o.file);
+  }
+  return kJobDone;
+}
+
+bool lookup_sheet(const std::string& name, Sheet& sheet, int& status) {
+  std::vector<std::string> nearest;
+  std::string error;
+  switch (find_sheet(default_sheet_catalogue(), name, sheet, nearest, error)) {
+    case SheetLookup::Found:
+      return true;
+    case SheetLookup::BadTemplates:
+      say(error);
+      status = kJobFailed;
+      return false;
+    case SheetLookup::Unknown:
+      break;
+  }
+  std::string list;
+  for (const std::string& n : nearest) list += (list.empty() ? "" : ", ") + n;
+  say("unknown sheet \"" + name + "\"; the nearest are " + list + " ('quorbel sheets' lists them all)");
+  status = kJobUsage;
+  return false;
+}
+
+struct LabelOptions {
+  std::string sheet;
+  Selection selection;
+  int copies = 1;
+  int first = 1;
+  bool outline = false;
+  std::string offset;
+  OutputOptions output;
+};
+
+int run_labels(const LabelOptions& o, const JobContext& context) {
+  PageSettings settings;
+  if (!read_settings(settings)) return kJobUsage;
+  bool png = false;
+  if (!check_output(o.output, png)) return kJobUsage;
+  std::string name = !o.sheet.empty() ? o.sheet : settings.sheet;
+  if (name.empty()) {
+    say("which sheet? give --sheet NAME or set sheet in " + config_path() + " ('quorbel sheets' lists them)");
+    return kJobUsage;
+  }
+  LabelRun run;
+  int status = kJobDone;
+  if (!lookup_sheet(name, run.sheet, status)) return status;
+  int per_sheet = labels_per_sheet(run.sheet);
+  if (o.first > per_sheet) {
+    say("--first " + std::to_string(o.first) + ": " + run.sheet.name + " has " + std::to_string(per_sheet) +
+        " labels a sheet");
+    return kJobUsage;
+  }
+  run.first = o.first;
+  run.outline = o.outline;
+  run.offset = settings.offset;
+  if (!o.offset.empty() && !parse_offset(o.offset, run.offset)) {
+    say("--offset " + o.offset + ": give X,Y with units, for example 1.5mm,-0.5mm or 0.05in,0");
+    return kJobUsage;
+  }
+  if (!offset_keeps_text_on_page(run.sheet, run.offset)) {
+    say("the offset " + (o.offset.empty() ? "of " + config_path() : o.offset) +
+        " moves the labels' text off the page of " + run.sheet.name);
+    return kJobUsage;
+  }
+
+  if (!open_job_list(context, false)) return kJobFailed;
+  std::vector<uint16_t> records;
+  bool limited = false;
+  if (!select_records(o.selection, records, limited, status)) return status;
+  if (records.empty()) {
+    say(limited ? "no record is in those categories; nothing printed" : "the list is empty; nothing printed");
+    return kJobFailed;
+  }
+  std::vector<uint16_t> labels;
+  for (uint16_t n : records) labels.insert(labels.end(), static_cast<size_t>(o.copies), n);
+  return deliver(label_pages(run, labels), o.output, png, settings, context, "label");
+}
+
+struct EnvelopeOptions {
+  std::string size;
+  int from = 0;
+  Selection selection;
+  OutputOptions output;
+};
+
+int run_envelopes(const EnvelopeOptions& o, const JobContext& context) {
+  PageSettings settings;
+  if (!read_settings(settings)) return kJobUsage;
+  bool png = false;
+  if (!check_output(o.output, png)) return kJobUsage;
+  std::string name = !o.size.empty() ? o.size : settings.envelope;
+  if (name.empty()) {
+    say("which envelope? give --size 10, dl, c5 or c6, or set envelope in " + config_path());
+    return kJobUsage;
+  }
+  const EnvelopeSize* size = find_envelope(name);
+  if (size == nullptr) {
+    say("--size " + name + ": the sizes are 10, dl, c5 and c6");
+    return kJobUsage;
+  }
+
+  if (!open_job_list(context, false)) return kJobFailed;
+  std::vector<std::string> sender = settings.sender;
+  if (o.from != 0) {
+    if (o.from > state.record_count) {
+      say("--from " + std::to_string(o.from) + ": the list has " + std::to_string(state.record_count) + " records");
+      return kJobUsage;
+    }
+    sender = natural_address(static_cast<uint16_t>(o.from));
+  }
+  std::vector<uint16_t> records;
+  bool limited = false;
+  int status = kJobDone;
+  if (!select_records(o.selection, records, limited, status)) return status;
+  if (records.empty()) {
+    say(limited ? "no record is in those categories; nothing printed" : "the list is empty; nothing printed");
+    return kJobFailed;
+  }
+  return deliver(envelope_pages(*size, sender, records), o.output, png, settings, context, "envelope");
+}
+
+struct DirectoryOptions {
+  bool pdf = false;
+  std::string paper;
+  Selection selection;
+  OutputOptions output;
+};
+
+int run_directory(const DirectoryOptions& o, const JobContext& context) {
+  PageSettings settings;
+  if (!read_settings(settings)) return kJobUsage;
+  if (!o.pdf) {
+    say("the directory is typeset as a PDF: give --pdf (the full-screen program's d prints it as text)");
+    return kJobUsage;
+  }
+  bool png = false;
+  if (!check_output(o.output, png)) return kJobUsage;
+  Paper paper = Paper::Letter;
+  if (!o.paper.empty()) {
+    if (!paper_from_name(o.paper, paper)) {
+      say("--paper " + o.paper + ": the papers are letter and a4");
+      return kJobUsage;
+    }
+  } else {
+    paper = settings.has_paper ? settings.paper : system_paper();
+  }
+
+  if (!open_job_list(context, false)) return kJobFailed;
+  std::vector<uint16_t> records;
+  bool limited = false;
+  int status = kJobDone;
+  if (!select_records(o.selection, records, limited, status)) return status;
+  // As the printed directory: categories that match no record print
+  // nothing at all; a whole list, even an empty one, prints its pages.
+  if (records.empty() && limited) {
+    say("no record is in those categories; nothing printed");
+    return kJobFailed;
+  }
+  return deliver(directory_pages(paper, records), o.output, png, settings, context, "directory entry");
+}
+
+std::string length_text(double points, SheetUnit unit) {
+  char text[32];
+  if (unit == SheetUnit::Inch) {
+    std::snprintf(text, sizeof text, "%.4g", points / kPointsPerInch);
+  } else {
+    std::snprintf(text, sizeof text, "%.4g", points / kPointsPerMm);
+  }
+  return text;
+}
+
+std::string page_text(const Sheet& s) {
+  if (s.media == "na_letter_8.5x11in") return "Letter";
+  if (s.media == "iso_a4_210x297mm") return "A4";
+  if (s.media == "na_legal_8.5x14in") return "Legal";
+  return length_text(s.page_width, s.unit) + "x" + length_text(s.page_height, s.unit) +
+         (s.unit == SheetUnit::Inch ? "in" : "mm");
+}
+
+int run_sheets() {
+  std::vector<Sheet> sheets;
+  std::string error;
+  int status = kJobDone;
+  if (!all_sheets(default_sheet_catalogue(), sheets, error)) {
+    say(error + "; only the built-in sheets are listed");
+    sheets = builtin_sheets();
+    status = kJobFailed;
+  }
+  std::printf("%-24s %-16s %-9s %-20s %s\n", "SHEET", "PAGE", "LABELS", "LABEL SIZE", "DESCRIPTION");
+  for (const Sheet& s : sheets) {
+    std::string labels;
+    if (s.grids.size() == 1) {
+      labels = std::to_string(s.grids[0].columns) + " x " + std::to_string(s.grids[0].rows);
+    } else {
+      labels = std::to_string(labels_per_sheet(s));
+    }
+    const char* unit = s.unit == SheetUnit::Inch ? " in" : " mm";
+    std::string size = s.shape == LabelShape::Round
+                           ? length_text(s.label_width, s.unit) + unit + " round"
+                           : length_text(s.label_width, s.unit) + " x " + length_text(s.label_height, s.unit) + unit;
+    std::printf("%-24s %-16s %-9s %-20s %s\n", s.name.c_str(), page_text(s).c_str(), labels.c_str(), size.c_str(),
+                s.description.c_str());
+  }
+  return status;
+}
+
+}  // namespace
+
+void add_page_commands(CLI::App& app, JobContext& context) {
+  auto labels = std::make_shared<LabelOptions>();
+  CLI::App* l = app.add_subcommand("labels", "Print mailing labels on a sheet of labels");
+  l->add_option("--sheet", labels->sheet, "The label sheet ('quorbel sheets' lists them)")->option_text("NAME");
+  add_selection_options(l, labels->selection, true);
+  l->add_option("--copies", labels->copies, "N labels of each record (with --record: of that one)")
+      ->option_text("N")
+      ->check(CLI::Range(1, 1000));
+  l->add_option("--first", labels->first, "Start at label N of the first sheet, counting across, then down")
+      ->option_text("N")
+      ->check(CLI::PositiveNumber);
+  l->add_flag("--outline", labels->outline, "Draw the labels' outlines");
+  l->add_option("--offset", labels->offset, "Move everything right by X and down by Y (1.5mm,-0.5mm; 0.05in,0)")
+      ->option_text("X,Y");
+  add_output_options(l, labels->output);
+  l->callback([labels, &context]() { context.status = run_labels(*labels, context); });
+
+  auto envelopes = std::make_shared<EnvelopeOptions>();
+  CLI::App* e = app.add_subcommand("envelopes", "Print envelopes, one a record");
+  e->add_option("--size", envelopes->size, "The envelope: 10, dl, c5 or c6")->option_text("SIZE");
+  e->add_option("--from", envelopes->from, "Record N is the sender (instead of the settings' sender)")
+      ->option_text("N")
+      ->check(CLI::PositiveNumber);
+  add_selection_options(e, envelopes->selection, true);
+  add_output_options(e, envelopes->output);
+  e->callback([envelopes, &context]() { context.status = run_envelopes(*envelopes, context); });
+
+  auto directory = std::make_shared<DirectoryOptions>();
+  CLI::App* d = app.add_subcommand("directory", "Typeset the telephone directory");
+  d->add_flag("--pdf", directory->pdf, "Typeset it as a PDF");
+  d->add_option("--paper", directory->paper, "letter or a4 (default: the settings', else the system's)")
+      ->option_text("PAPER");
+  add_selection_options(d, directory->selection, false);
+  add_output_options(d, directory->output);
+  d->callback([directory, &context]() { context.status = run_directory(*directory, context); });
+
+  CLI::App* s = app.add_subcommand("sheets", "List the label sheets: size, columns x rows, label size");
+  s->callback([&context]() { context.status = run_sheets(); });
+}

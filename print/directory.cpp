@@ -1,7 +1,10 @@
 #include "print/directory.h"
 
 #include <cstring>
+#include <vector>
 
+#include "platform/printer.h"
+#include "print/page_output.h"
 #include "screen/colours.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
@@ -29,6 +32,16 @@ int put_text(char* line, int column, const char* text) {
 
 }  // namespace
 
+void compose_directory_entry(char (&lines)[3][kNameLineSize]) {
+  compose_name_line(lines[0]);
+  std::strcpy(lines[1], current.address);
+  std::strcpy(lines[2], current.city);
+  if (current.city[0] != 0) std::strcat(lines[2], ", ");
+  std::strcat(lines[2], current.state);
+  std::strcat(lines[2], "  ");
+  std::strcat(lines[2], current.zip_code);
+}
+
 void place_entry(EntrySide side) {
   DirectoryLayout& d = directory_layout;
   int start = 0;
@@ -40,15 +53,9 @@ void place_entry(EntrySide side) {
   } else {
     start = kRightEntryColumn;
   }
-  char name_line[kNameLineSize];
-  compose_name_line(name_line);
-  put_text(d.row_lines[0], start, name_line);
-  put_text(d.row_lines[1], start, current.address);
-  int column = put_text(d.row_lines[2], start, current.city);
-  if (current.city[0] != 0) column = put_text(d.row_lines[2], column, ", ");
-  column = put_text(d.row_lines[2], column, current.state);
-  column = put_text(d.row_lines[2], column, "  ");
-  put_text(d.row_lines[2], column, current.zip_code);
+  char lines[3][kNameLineSize];
+  compose_directory_entry(lines);
+  for (int k = 0; k < 3; ++k) put_text(d.row_lines[k], start, lines[k]);
 }
 
 void print_directory_row(PrinterStream& stream) {
@@ -80,49 +87,95 @@ void print_directory_entry(PrinterStream& stream) {
   }
 }
 
-void directory_command() {
-  if (!printer_ready()) {
-    show_error("Printer Not Ready");
-    return;
-  }
-  PrinterStream stream = open_printer_stream("Quorbel Directory");
+namespace {
+
+// Asks which entries to print and gives their record numbers in order.
+// `none_found` is set when categories were entered and no record is in
+// any of them: then nothing at all is printed. False, after "Directory
+// Print Aborted", when the first answer was neither a nor c.
+bool ask_directory_records(std::vector<uint16_t>& records, bool& none_found) {
   char answer[9];
   std::memset(answer, 0, sizeof answer);
-  DirectoryLayout& d = directory_layout;
-  d.page_number = 0;
-  d.lines_on_page = 0;
-  d.left_entry_pending = false;
   CategoryMask selection = 0;
-  bool found = false;
-
   edit_line("Print All Or By Category [a/c]? ", answer, attr(ColourRole::Cyan), 1);
   char choice = answer[0];
   if (choice >= 'a' && choice <= 'z') choice = static_cast<char>(choice - 32);
   if (choice != 'A' && choice != 'C') {
     show_error("Directory Print Aborted");
-    close_printer_stream(stream);  // nothing was written: no job
-    return;
+    return false;
   }
   if (choice == 'C') {
     int count = edit_line("Categories To Print> ", answer, attr(ColourRole::Cyan), 8);
     selection = category_mask_from_digits(static_cast<int16_t>(count), answer);
   }
-
   show_message("Printing Directory");
-  uint16_t remembered = state.current_record;
   for (uint16_t n = 1; n <= state.record_count; ++n) {
+    if (selection == 0 || (record_slot(n)->categories & selection) != 0) records.push_back(n);
+  }
+  none_found = selection != 0 && records.empty();
+  return true;
+}
+
+// The directory set in type on the paper of the settings, as one PDF job.
+void sheet_directory_command(const PageSettings& settings) {
+  const char* destination = settings.printer.empty() ? nullptr : settings.printer.c_str();
+  if (!printer_available(destination)) {
+    show_error("Printer Not Ready");
+    return;
+  }
+  std::vector<uint16_t> records;
+  bool none_found = false;
+  if (!ask_directory_records(records, none_found)) return;
+  if (!none_found) {
+    Paper paper = settings.has_paper ? settings.paper : system_paper();
+    PageOutcome outcome;
+    bool refused = false;
+    if (!print_pages(directory_pages(paper, records), destination, outcome, refused)) {
+      show_message("");
+      show_error(refused ? kPrinterRefused : "Pages Could Not Be Drawn");
+      return;
+    }
+    if (!outcome.cut_records.empty()) show_error(cut_text_error(outcome.cut_records.size(), "Entries").c_str());
+  }
+  show_message("Directory Finished");
+}
+
+}  // namespace
+
+void directory_command() {
+  PageSettings settings;
+  ScreenPrinting how = screen_printing(settings);
+  if (how == ScreenPrinting::Refused) return;
+  if (how == ScreenPrinting::Sheet) {
+    sheet_directory_command(settings);
+    return;
+  }
+
+  if (!printer_ready()) {
+    show_error("Printer Not Ready");
+    return;
+  }
+  PrinterStream stream = open_printer_stream("Quorbel Directory");
+  DirectoryLayout& d = directory_layout;
+  d.page_number = 0;
+  d.lines_on_page = 0;
+  d.left_entry_pending = false;
+  std::vector<uint16_t> records;
+  bool none_found = false;
+  if (!ask_directory_records(records, none_found)) {
+    close_printer_stream(stream);  // nothing was written: no job
+    return;
+  }
+
+  uint16_t remembered = state.current_record;
+  for (uint16_t n : records) {
     state.current_record = n;
     unpack_current_record();
-    if (selection == 0) {
-      print_directory_entry(stream);
-    } else if ((current.categories & selection) != 0) {
-      print_directory_entry(stream);
-      found = true;
-    }
+    print_directory_entry(stream);
   }
 
   // Close the listing, unless categories were chosen and none matched.
-  if (selection == 0 || found) {
+  if (!none_found) {
     if (d.left_entry_pending) print_directory_row(stream);
     while (d.lines_on_page < kLastPageLines) {
       printer_print(stream, "\n");

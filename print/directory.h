@@ -5,7 +5,8 @@
 
 #include "print/printer.h"
 
-// D: prints the paged two-column telephone directory.
+// D: prints the paged two-column telephone directory: as text, or set in
+// type on the paper of the settings file when it says print_on_sheet = yes.
 void directory_command();
 
 constexpr int kRowColumns = 75;        // columns 0 to 74 of a row line
@@ -31,5 +32,9 @@ void print_directory_entry(PrinterStream& stream);
 void place_entry(EntrySide side);
 // Prints the three row lines and an empty line; ends the page when full.
 void print_directory_row(PrinterStream& stream);
+
+// The three lines of the working copy's entry: the name line, the address,
+// and the city (", " only after a city), the state, two blanks and the zip.
+void compose_directory_entry(char (&lines)[3][kNameLineSize]);
 
 #endif  // QUORBEL_PRINT_DIRECTORY_H

@@ -1,7 +1,10 @@
 #include "print/labels.h"
 
 #include <cstring>
+#include <vector>
 
+#include "platform/printer.h"
+#include "print/page_output.h"
 #include "screen/colours.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
@@ -9,37 +12,10 @@
 
 namespace {
 
-// Prints the label of every record whose categories meet `selection`, or
-// of every record when `all` is set, and puts the current record back.
-void print_records(PrinterStream& stream, bool all, CategoryMask selection) {
-  uint16_t remembered = state.current_record;
-  for (uint16_t n = 1; n <= state.record_count; ++n) {
-    state.current_record = n;
-    unpack_current_record();
-    if (all || (current.categories & selection) != 0) print_label(stream);
-  }
-  state.current_record = remembered;
-  unpack_current_record();
-}
-
-}  // namespace
-
-void print_label(PrinterStream& stream) {
-  char name_line[kNameLineSize];
-  compose_name_line(name_line);
-  printer_print(stream, "%s", name_line);
-  printer_print(stream, "\n%s\n", current.address);
-  printer_print(stream, "%s", current.city);
-  if (current.city[0] != 0) printer_print(stream, ", %s", current.state);
-  printer_print(stream, "  %s\n\n\n\n", current.zip_code);
-}
-
-void labels_command() {
-  if (!printer_ready()) {
-    show_error("Printer Not Ready");
-    return;
-  }
-  PrinterStream stream = open_printer_stream("Quorbel Labels");
+// Asks which labels to print and gives their record numbers in printing
+// order: every record, those of the categories entered, or copies of the
+// current one. False, after "Directory List Aborted", for any other answer.
+bool ask_label_records(std::vector<uint16_t>& records) {
   char answer[9];
   std::memset(answer, 0, sizeof answer);
   edit_line("Print All, By Category, Record [a/c/r]? ", answer, attr(ColourRole::Cyan), 1);
@@ -48,20 +24,113 @@ void labels_command() {
 
   if (choice == 'A') {
     show_message("Printing Labels");
-    print_records(stream, true, 0);
+    for (uint16_t n = 1; n <= state.record_count; ++n) records.push_back(n);
   } else if (choice == 'C') {
     show_message("Printing Labels");
     int count = edit_line("Categories To Print> ", answer, attr(ColourRole::Cyan), 8);
-    print_records(stream, false, category_mask_from_digits(static_cast<int16_t>(count), answer));
+    CategoryMask selection = category_mask_from_digits(static_cast<int16_t>(count), answer);
+    for (uint16_t n = 1; n <= state.record_count; ++n) {
+      if ((record_slot(n)->categories & selection) != 0) records.push_back(n);
+    }
   } else if (choice == 'R') {
     show_message("Printing Labels");
     edit_line("Number Of Labels ? ", answer, attr(ColourRole::Cyan), 2);
     // Enter alone leaves the letter in the buffer, which reads as 0.
     long copies = decimal_value(answer);
-    unpack_current_record();
-    for (long k = 0; k < copies; ++k) print_label(stream);
+    for (long k = 0; k < copies; ++k) records.push_back(state.current_record);
   } else {
     show_error("Directory List Aborted");
+    return false;
+  }
+  return true;
+}
+
+// The labels on the sheet of the settings, as one PDF job.
+void sheet_labels_command(const PageSettings& settings) {
+  const char* destination = settings.printer.empty() ? nullptr : settings.printer.c_str();
+  if (!printer_available(destination)) {
+    show_error("Printer Not Ready");
+    return;
+  }
+  LabelRun run;
+  std::vector<std::string> nearest;
+  std::string error;
+  if (settings.sheet.empty()) {
+    show_error("quorbel.conf Has No Sheet");
+    return;
+  }
+  if (find_sheet(default_sheet_catalogue(), settings.sheet, run.sheet, nearest, error) != SheetLookup::Found) {
+    show_error("Unknown Sheet In quorbel.conf");
+    return;
+  }
+  run.offset = settings.offset;
+  if (!offset_keeps_text_on_page(run.sheet, run.offset)) {
+    show_error("Offset Moves Text Off Page");
+    return;
+  }
+
+  std::vector<uint16_t> records;
+  if (ask_label_records(records) && !records.empty()) {
+    PageOutcome outcome;
+    bool refused = false;
+    if (!print_pages(label_pages(run, records), destination, outcome, refused)) {
+      show_message("");
+      show_error(refused ? kPrinterRefused : "Pages Could Not Be Drawn");
+      return;
+    }
+    if (!outcome.cut_records.empty()) {
+      show_message("Printing Finished.");
+      show_error(cut_text_error(outcome.cut_records.size(), "Labels").c_str());
+      return;
+    }
+  }
+  show_message("Printing Finished.");
+}
+
+}  // namespace
+
+void compose_label_lines(char (&lines)[3][kLabelLineSize]) {
+  compose_name_line(lines[0]);
+  std::strcpy(lines[1], current.address);
+  std::strcpy(lines[2], current.city);
+  if (current.city[0] != 0) {
+    std::strcat(lines[2], ", ");
+    std::strcat(lines[2], current.state);
+  }
+  std::strcat(lines[2], "  ");
+  std::strcat(lines[2], current.zip_code);
+}
+
+void print_label(PrinterStream& stream) {
+  char lines[3][kLabelLineSize];
+  compose_label_lines(lines);
+  printer_print(stream, "%s\n%s\n%s\n\n\n\n", lines[0], lines[1], lines[2]);
+}
+
+void labels_command() {
+  PageSettings settings;
+  ScreenPrinting how = screen_printing(settings);
+  if (how == ScreenPrinting::Refused) return;
+  if (how == ScreenPrinting::Sheet) {
+    sheet_labels_command(settings);
+    return;
+  }
+
+  if (!printer_ready()) {
+    show_error("Printer Not Ready");
+    return;
+  }
+  PrinterStream stream = open_printer_stream("Quorbel Labels");
+  std::vector<uint16_t> records;
+  if (ask_label_records(records)) {
+    uint16_t remembered = state.current_record;
+    for (uint16_t n : records) {
+      state.current_record = n;
+      unpack_current_record();
+      print_label(stream);
+    }
+    state.current_record = remembered;
+    unpack_current_record();
   }
 
   if (close_printer_stream(stream)) {

@@ -1,0 +1,426 @@
+#include "print/page_output.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/printer.h"
+#include "print/directory.h"
+#include "print/labels.h"
+#include "screen/windows.h"
+#include "store/record.h"
+
+#ifndef QUORBEL_PAGES_DIR
+#define QUORBEL_PAGES_DIR "/usr/local/lib/quorbel"
+#endif
+
+namespace {
+
+constexpr const char* kModuleFile = "quorbel-pages.so";
+
+// Opens the module once; later calls give what the first one found.
+QuorbelDrawPages page_module(std::string& why) {
+  static QuorbelDrawPages draw = nullptr;
+  static std::string failure;
+  static bool tried = false;
+  if (tried) {
+    why = failure;
+    return draw;
+  }
+  tried = true;
+  std::vector<std::string> places;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    std::string folder(self);
+    folder.erase(folder.rfind('/') + 1);
+    places.push_back(folder + kModuleFile);
+  }
+  places.push_back(std::string(QUORBEL_PAGES_DIR) + "/" + kModuleFile);
+  for (const std::string& place : places) {
+    if (access(place.c_str(), F_OK) != 0) continue;
+    void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      failure = std::string("cannot load the page module: ") + dlerror();
+      break;
+    }
+    draw = reinterpret_cast<QuorbelDrawPages>(dlsym(module, QUORBEL_DRAW_PAGES_SYMBOL));
+    if (draw == nullptr) failure = place + " is not quorbel's page module";
+    break;
+  }
+  if (draw == nullptr && failure.empty()) {
+    failure = std::string("the page module ") + kModuleFile + " is neither beside the program nor in " +
+              QUORBEL_PAGES_DIR;
+  }
+  why = failure;
+  return draw;
+}
+
+void put_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Starts a page; the texts and shapes added next belong to it.
+void start_page(PageBuild& build) {
+  build.pages.push_back(PagePage{static_cast<uint32_t>(build.texts.size()), 0,
+                                 static_cast<uint32_t>(build.shapes.size()), 0});
+}
+
+template <size_t N>
+void add_text(PageBuild& build, const Rect& box, double size, uint32_t record, const char (*lines)[N], int count,
+              uint8_t middle = 0) {
+  PageText t{};
+  t.x = box.x;
+  t.y = box.y;
+  t.width = box.width;
+  t.height = box.height;
+  t.size = size;
+  t.smallest = kSmallestTextSize;
+  t.first_line = static_cast<uint32_t>(build.lines.size());
+  t.line_count = static_cast<uint32_t>(count);
+  t.record = record;
+  t.middle = middle;
+  for (int k = 0; k < count; ++k) build.lines.push_back(cp437_to_utf8(lines[k]));
+  build.texts.push_back(t);
+  ++build.pages.back().text_count;
+}
+
+// A line of text the program writes itself, not a field: plain ASCII.
+void add_plain_text(PageBuild& build, const Rect& box, double size, const std::string& text, uint8_t align,
+                    uint8_t bold) {
+  PageText t{};
+  t.x = box.x;
+  t.y = box.y;
+  t.width = box.width;
+  t.height = box.height;
+  t.size = size;
+  t.smallest = kSmallestTextSize;
+  t.first_line = static_cast<uint32_t>(build.lines.size());
+  t.line_count = 1;
+  t.align = align;
+  t.bold = bold;
+  build.lines.push_back(text);
+  build.texts.push_back(t);
+  ++build.pages.back().text_count;
+}
+
+void add_outline(PageBuild& build, const Sheet& sheet, const Rect& label) {
+  PageShape s{};
+  s.x = label.x;
+  s.y = label.y;
+  s.width = label.width;
+  s.height = label.height;
+  s.corner = sheet.corner;
+  s.kind = sheet.shape == LabelShape::Round ? kShapeEllipse : kShapeRectangle;
+  build.shapes.push_back(s);
+  ++build.pages.back().shape_count;
+}
+
+// Runs fn with each record of `records` unpacked into the working copy,
+// then puts the current record back.
+template <typename Fn>
+void each_record(const std::vector<uint16_t>& records, Fn fn) {
+  uint16_t remembered = state.current_record;
+  for (size_t k = 0; k < records.size(); ++k) {
+    state.current_record = records[k];
+    unpack_current_record();
+    fn(k, records[k]);
+  }
+  state.current_record = remembered;
+  unpack_current_record();
+}
+
+// The recipient's lines in natural order: first, middle and last name;
+// the address; the city-state-zip line of the labels.
+void natural_lines(char (&lines)[3][kLabelLineSize]) {
+  char label[3][kLabelLineSize];
+  compose_label_lines(label);
+  lines[0][0] = 0;
+  for (const char* name : {current.first_name, current.middle_name, current.last_name}) {
+    if (name[0] == 0) continue;
+    if (lines[0][0] != 0) std::strcat(lines[0], " ");
+    std::strcat(lines[0], name);
+  }
+  std::strcpy(lines[1], current.address);
+  std::strcpy(lines[2], label[2]);
+}
+
+struct Writer {
+  int fd;
+  bool failed;
+  int error;
+};
+
+bool write_to_file(void* closure, const unsigned char* data, size_t length) {
+  Writer* w = static_cast<Writer*>(closure);
+  while (length > 0 && !w->failed) {
+    ssize_t n = write(w->fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      w->failed = true;
+      w->error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return !w->failed;
+}
+
+bool write_to_memory(void* closure, const unsigned char* data, size_t length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return true;
+}
+
+bool draw(const PageBuild& build, bool png, PageWrite write, void* closure, PageOutcome& outcome) {
+  QuorbelDrawPages draw_pages = page_module(outcome.message);
+  if (draw_pages == nullptr) return false;
+  std::vector<const char*> lines;
+  lines.reserve(build.lines.size());
+  for (const std::string& line : build.lines) lines.push_back(line.c_str());
+  PageJob job{};
+  job.version = QUORBEL_PAGE_JOB_VERSION;
+  job.page_width = build.page_width;
+  job.page_height = build.page_height;
+  job.title = build.title.c_str();
+  job.pages = build.pages.data();
+  job.page_count = static_cast<uint32_t>(build.pages.size());
+  job.texts = build.texts.data();
+  job.text_count = static_cast<uint32_t>(build.texts.size());
+  job.shapes = build.shapes.data();
+  job.shape_count = static_cast<uint32_t>(build.shapes.size());
+  job.lines = lines.data();
+  job.line_count = static_cast<uint32_t>(lines.size());
+  job.output = png ? kOutputPng : kOutputPdf;
+  job.write = write;
+  job.closure = closure;
+
+  std::vector<uint32_t> cut(build.texts.size() + 1);
+  PageResult result{};
+  result.cut_records = cut.data();
+  result.cut_capacity = static_cast<uint32_t>(cut.size());
+  bool done = draw_pages(&job, &result);
+  cut.resize(std::min(result.cut_count, result.cut_capacity));
+  outcome.cut_records = cut;
+  outcome.pages = result.pages_written;
+  if (!done) outcome.message = result.message;
+  return done;
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(const char* text) {
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    put_utf8(out, kCp437Glyphs[*p]);
+  }
+  return out;
+}
+
+PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records) {
+  const Sheet& sheet = run.sheet;
+  PageBuild build;
+  build.page_width = sheet.page_width;
+  build.page_height = sheet.page_height;
+  build.title = "Quorbel Labels";
+  build.media = sheet.media;
+  double size = label_text_size(sheet);
+  long per_sheet = labels_per_sheet(sheet);
+  long page = -1;
+  each_record(records, [&](size_t k, uint16_t n) {
+    LabelPlace place = label_place(sheet, run.first - 1 + static_cast<long>(k), run.offset);
+    while (page < place.page) {
+      start_page(build);
+      ++page;
+      if (run.outline) {
+        for (long j = 0; j < per_sheet; ++j) add_outline(build, sheet, label_place(sheet, j, run.offset).label);
+      }
+    }
+    char lines[3][kLabelLineSize];
+    compose_label_lines(lines);
+    add_text(build, place.text, size, n, lines, 3, 1);
+  });
+  return build;
+}
+
+std::vector<std::string> natural_address(uint16_t n) {
+  std::vector<std::string> address;
+  each_record({n}, [&](size_t, uint16_t) {
+    char lines[3][kLabelLineSize];
+    natural_lines(lines);
+    for (const char* line : lines) address.push_back(cp437_to_utf8(line));
+  });
+  return address;
+}
+
+PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string>& sender,
+                         const std::vector<uint16_t>& records) {
+  PageBuild build;
+  build.page_width = size.width;
+  build.page_height = size.height;
+  build.title = "Quorbel Envelopes";
+  build.media = size.media;
+  EnvelopeLayout layout = envelope_layout(size);
+  each_record(records, [&](size_t, uint16_t n) {
+    start_page(build);
+    if (!sender.empty()) {
+      PageText t{};
+      t.x = layout.sender.x;
+      t.y = layout.sender.y;
+      t.width = layout.sender.width;
+      t.height = layout.sender.height;
+      t.size = kSenderTextSize;
+      t.smallest = kSmallestTextSize;
+      t.first_line = static_cast<uint32_t>(build.lines.size());
+      t.line_count = static_cast<uint32_t>(sender.size());
+      t.record = n;
+      for (const std::string& line : sender) build.lines.push_back(line);
+      build.texts.push_back(t);
+      ++build.pages.back().text_count;
+    }
+    char lines[3][kLabelLineSize];
+    natural_lines(lines);
+    add_text(build, layout.recipient, kRecipientTextSize, n, lines, 3);
+  });
+  return build;
+}
+
+PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records) {
+  PaperSize size = paper_size(paper);
+  PageBuild build;
+  build.page_width = size.width;
+  build.page_height = size.height;
+  build.title = "Quorbel Directory";
+  build.media = size.media;
+  long entries = static_cast<long>(records.size());
+  long pages = directory_pages(entries);
+  long page = -1;
+  // Each page's heading, its entries, then its footer.
+  auto finish_page = [&](long p) {
+    char footer[32];
+    std::snprintf(footer, sizeof footer, "- Page %02ld -", p + 1);
+    add_plain_text(build, directory_footer(paper), kFooterTextSize, footer, kAlignCentre, 0);
+  };
+  auto begin_page = [&](long p) {
+    start_page(build);
+    if (directory_page_has_heading(p, entries)) {
+      add_plain_text(build, directory_heading(paper), kHeadingTextSize, "Quorbel by TELVO -- Directory Listing",
+                     kAlignCentre, 1);
+    }
+  };
+  each_record(records, [&](size_t k, uint16_t n) {
+    DirectoryPlace place = directory_place(paper, static_cast<long>(k));
+    while (page < place.page) {
+      if (page >= 0) finish_page(page);
+      begin_page(++page);
+    }
+    char lines[3][kNameLineSize];
+    compose_directory_entry(lines);
+    add_text(build, place.box, kDirectoryTextSize, n, lines, 3);
+  });
+  while (page < pages - 1) {
+    if (page >= 0) finish_page(page);
+    begin_page(++page);
+  }
+  finish_page(page);
+  return build;
+}
+
+bool write_page_file(const PageBuild& build, bool png, const std::string& path, PageOutcome& outcome) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  std::vector<char> temp_name(temp.begin(), temp.end());
+  temp_name.push_back(0);
+  // mkstemp opens with O_EXCL: the file is this run's own, not a link someone left.
+  int fd = mkstemp(temp_name.data());
+  if (fd < 0) {
+    outcome.message = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat old;
+  mode_t mode;
+  if (stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  Writer writer{fd, false, 0};
+  bool done = draw(build, png, write_to_file, &writer, outcome);
+  if (done && fsync(fd) != 0) {
+    writer.failed = true;
+    writer.error = errno;
+  }
+  if (close(fd) != 0 && !writer.failed) {
+    writer.failed = true;
+    writer.error = errno;
+  }
+  if (writer.failed) {
+    done = false;
+    outcome.message = "cannot write " + path + ": " + std::strerror(writer.error);
+  }
+  if (done && rename(temp_name.data(), path.c_str()) != 0) {
+    done = false;
+    outcome.message = "cannot write " + path + ": " + std::strerror(errno);
+  }
+  if (!done) unlink(temp_name.data());
+  return done;
+}
+
+bool print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome, bool& refused) {
+  refused = false;
+  std::string pdf;
+  if (!draw(build, false, write_to_memory, &pdf, outcome)) return false;
+  PrintDocument document{build.title.c_str(), destination, "application/pdf", build.media.c_str(), true};
+  if (!printer_send_document(document, pdf.data(), pdf.size())) {
+    refused = true;
+    return false;
+  }
+  return true;
+}
+
+ScreenPrinting screen_printing(PageSettings& settings) {
+  std::string error;
+  int line = 0;
+  ConfigRead read = read_config(config_path(), settings, error, &line);
+  if (read == ConfigRead::Bad) {
+    char text[48];
+    if (line > 0) {
+      std::snprintf(text, sizeof text, "quorbel.conf Line %d Is Wrong", line);
+    } else {
+      std::snprintf(text, sizeof text, "quorbel.conf Is Unreadable");
+    }
+    show_error(text);
+    return ScreenPrinting::Refused;
+  }
+  return read == ConfigRead::Read && settings.print_on_sheet ? ScreenPrinting::Sheet : ScreenPrinting::Text;
+}
+
+std::string cut_text_error(size_t count, const char* things) {
+  return "Text Cut On " + std::to_string(count) + " " + things;
+}

@@ -1,0 +1,87 @@
+// Pages of labels, envelopes and the directory, set in type: the records'
+// lines placed on the pages of a sheet, an envelope or a paper, drawn by
+// the page module (pages/page_job.h), and written to a file or sent to
+// the printer as one PDF job.
+//
+// The module is opened the first time pages are drawn, from the folder of
+// the running program first (so a build folder runs as it is), then from
+// the folder it is installed in; it is never closed.
+#ifndef QUORBEL_PRINT_PAGE_OUTPUT_H
+#define QUORBEL_PRINT_PAGE_OUTPUT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pages/page_job.h"
+#include "sheets/config.h"
+#include "sheets/layout.h"
+#include "sheets/sheet.h"
+
+// What the module is to draw, gathered before it is loaded.
+struct PageBuild {
+  double page_width = 0;
+  double page_height = 0;
+  std::string title;
+  std::string media;  // the PWG media name the printer is asked for
+  std::vector<PagePage> pages;
+  std::vector<PageText> texts;
+  std::vector<PageShape> shapes;
+  std::vector<std::string> lines;
+};
+
+struct LabelRun {
+  Sheet sheet;
+  int first = 1;  // the first label of the first sheet to use, from 1
+  Offset offset;
+  bool outline = false;  // draw every label's edge on every sheet
+};
+
+// One label for each record number in `records`, in that order (a number
+// given twice prints twice): the three lines of the l command's labels.
+// The working copy holds the current record again afterwards.
+PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records);
+
+// One envelope for each record: the recipient in natural order, the
+// sender's lines (any number up to four) in the top-left corner.
+PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string>& sender,
+                         const std::vector<uint16_t>& records);
+
+// The three lines of record `n` in natural order, for an envelope's sender.
+std::vector<std::string> natural_address(uint16_t n);
+
+// The directory of the records, in that order.
+PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records);
+
+// A field's code page 437 bytes as UTF-8, each byte as its glyph.
+std::string cp437_to_utf8(const char* text);
+
+struct PageOutcome {
+  std::string message;               // why it failed, for the user
+  std::vector<uint32_t> cut_records;  // records whose text was cut to fit
+  uint32_t pages = 0;
+};
+
+// Writes the pages to `path` as a PDF, or page one as a PNG: first to a
+// new file of its own in the same folder, which then takes the path's
+// name, so that a failure leaves no part of a file and nothing else
+// changes. False with the reason in the outcome.
+bool write_page_file(const PageBuild& build, bool png, const std::string& path, PageOutcome& outcome);
+
+// Draws the PDF in memory and sends it to the printer (null: the default
+// destination) at the build's media size without scaling. The caller has
+// checked that the printer is ready. False when the module failed (reason
+// in the outcome) or the printer refused the job (`refused` set).
+bool print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome, bool& refused);
+
+// How the full-screen l and d print: as text, as they always have, unless
+// the settings file says print_on_sheet = yes. A file that cannot be read
+// refuses the command, with "quorbel.conf Line N Is Wrong" (or "quorbel.conf
+// Is Unreadable") on the ErrorLine.
+enum class ScreenPrinting { Text, Sheet, Refused };
+ScreenPrinting screen_printing(PageSettings& settings);
+
+// The text of the ErrorLine for records whose text was cut.
+std::string cut_text_error(size_t count, const char* things);
+
+#endif  // QUORBEL_PRINT_PAGE_OUTPUT_H

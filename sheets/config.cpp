@@ -1,0 +1,174 @@
+#include "sheets/config.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool yes_no(const std::string& value, bool& flag) {
+  std::string v = lower(value);
+  if (v == "yes" || v == "true" || v == "on") {
+    flag = true;
+  } else if (v == "no" || v == "false" || v == "off") {
+    flag = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Sets one key; gives what is wrong with the value, or "" when it was taken.
+std::string set_key(const std::string& key, const std::string& value, PageSettings& s) {
+  if (key == "sheet") {
+    if (value.empty()) return "sheet needs a name";
+    s.sheet = value;
+  } else if (key == "offset") {
+    if (!parse_offset(value, s.offset)) return "offset \"" + value + "\" is not X,Y with units (1.5mm,-0.5mm)";
+    s.has_offset = true;
+  } else if (key == "paper") {
+    if (!paper_from_name(value, s.paper)) return "paper \"" + value + "\" is not letter or a4";
+    s.has_paper = true;
+  } else if (key == "envelope") {
+    if (find_envelope(value) == nullptr) return "envelope \"" + value + "\" is not 10, dl, c5 or c6";
+    s.envelope = lower(value);
+  } else if (key == "printer") {
+    if (value.empty()) return "printer needs a name";
+    s.printer = value;
+  } else if (key == "sender") {
+    if (static_cast<int>(s.sender.size()) == kSenderLines) {
+      return "more than " + std::to_string(kSenderLines) + " sender lines";
+    }
+    s.sender.push_back(value);
+  } else if (key == "print_on_sheet") {
+    if (!yes_no(value, s.print_on_sheet)) return "print_on_sheet \"" + value + "\" is not yes or no";
+  } else {
+    return "unknown key \"" + key + "\"";
+  }
+  return "";
+}
+
+bool paper_word(const std::string& text, Paper& paper) {
+  std::istringstream words(text);
+  std::string word;
+  return static_cast<bool>(words >> word) && paper_from_name(word, paper);
+}
+
+// The first line of a libpaper file that is not a comment.
+bool paper_file(const char* path, Paper& paper) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string t = trimmed(line);
+    if (t.empty() || t[0] == '#') continue;
+    return paper_word(t, paper);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string config_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/quorbel/quorbel.conf";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/quorbel/quorbel.conf";
+  return "";
+}
+
+bool parse_config(const std::string& text, const std::string& path, PageSettings& settings, std::string& error,
+                  int* bad_line) {
+  PageSettings s = settings;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::string t = trimmed(line);
+    if (t.empty() || t[0] == '#') continue;
+    size_t equals = t.find('=');
+    std::string why;
+    if (equals == std::string::npos) {
+      why = "expected key = value";
+    } else {
+      std::string key = trimmed(t.substr(0, equals));
+      if (key.empty()) {
+        why = "expected key = value";
+      } else {
+        why = set_key(key, trimmed(t.substr(equals + 1)), s);
+      }
+    }
+    if (!why.empty()) {
+      error = path + ":" + std::to_string(number) + ": " + why;
+      if (bad_line != nullptr) *bad_line = number;
+      return false;
+    }
+  }
+  settings = s;
+  return true;
+}
+
+ConfigRead read_config(const std::string& path, PageSettings& settings, std::string& error, int* bad_line) {
+  if (bad_line != nullptr) *bad_line = 0;
+  if (path.empty()) return ConfigRead::Missing;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT || errno == ENOTDIR) return ConfigRead::Missing;
+    error = path + ": " + std::strerror(errno);
+    return ConfigRead::Bad;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return ConfigRead::Bad;
+  }
+  return parse_config(text.str(), path, settings, error, bad_line) ? ConfigRead::Read : ConfigRead::Bad;
+}
+
+bool paper_from_name(const std::string& name, Paper& paper) {
+  std::string n = lower(trimmed(name));
+  if (n == "letter") {
+    paper = Paper::Letter;
+  } else if (n == "a4") {
+    paper = Paper::A4;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+Paper system_paper() {
+  Paper paper = Paper::Letter;
+  const char* size = std::getenv("PAPERSIZE");
+  if (size != nullptr && size[0] != 0) {
+    if (paper_word(size, paper)) return paper;
+  } else {
+    const char* conf = std::getenv("PAPERCONF");
+    if (paper_file(conf != nullptr && conf[0] != 0 ? conf : "/etc/papersize", paper)) return paper;
+  }
+  // The locale's paper is given in millimetres: Letter is 216 wide.
+  locale_t locale = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return Paper::A4;
+  auto width = static_cast<int>(reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale)));
+  freelocale(locale);
+  return width == 216 ? Paper::Letter : Paper::A4;
+}

@@ -1,0 +1,239 @@
+#include "sheets/sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "sheets/glabels.h"
+#include "sheets/length.h"
+
+namespace {
+
+constexpr double kLetterWidth = inches(8.5);
+constexpr double kLetterHeight = inches(11);
+constexpr double kA4Width = mm(210);
+constexpr double kA4Height = mm(297);
+
+// A sheet of one grid, from the manufacturer's published dimensions: the
+// label size, the number across and down, the top and side margins (to the
+// first label's edge) and the pitch from one label's edge to the next.
+Sheet us_sheet(const char* name, const char* description, int columns, int rows, double width, double height,
+               double side, double top, double pitch_across, double pitch_down, double corner, double margin) {
+  return Sheet{name,
+               description,
+               kLetterWidth,
+               kLetterHeight,
+               "na_letter_8.5x11in",
+               LabelShape::Rectangle,
+               inches(width),
+               inches(height),
+               inches(corner),
+               inches(margin),
+               {{columns, rows, inches(side), inches(top), inches(pitch_across), inches(pitch_down)}},
+               SheetUnit::Inch};
+}
+
+Sheet a4_sheet(const char* name, const char* description, int columns, int rows, double width, double height,
+               double side, double top, double pitch_across, double pitch_down, double corner, double margin) {
+  return Sheet{name,
+               description,
+               kA4Width,
+               kA4Height,
+               "iso_a4_210x297mm",
+               LabelShape::Rectangle,
+               mm(width),
+               mm(height),
+               mm(corner),
+               mm(margin),
+               {{columns, rows, mm(side), mm(top), mm(pitch_across), mm(pitch_down)}},
+               SheetUnit::Mm};
+}
+
+// The same sheet sold under another part number.
+Sheet same_as(const Sheet& sheet, const char* name) {
+  Sheet s = sheet;
+  s.name = name;
+  return s;
+}
+
+std::vector<Sheet> make_builtin_sheets() {
+  // Letter, Avery's laser parts; the 8000s are the same sheets for inkjets.
+  // 1/3 and 2/3 inch rows fill the page between half-inch top and bottom margins.
+  Sheet s5160 = us_sheet("avery-5160", "Address labels", 3, 10, 2.625, 1, 0.1875, 0.5, 2.75, 1, 0.0625, 0.1);
+  Sheet s5161 = us_sheet("avery-5161", "Address labels", 2, 10, 4, 1, 0.15625, 0.5, 4.1875, 1, 0.0625, 0.1);
+  Sheet s5162 = us_sheet("avery-5162", "Address labels", 2, 7, 4, 4.0 / 3, 0.15625, 5.0 / 6, 4.1875, 4.0 / 3, 0.0625,
+                         0.1);
+  Sheet s5163 = us_sheet("avery-5163", "Shipping labels", 2, 5, 4, 2, 0.15625, 0.5, 4.1875, 2, 0.125, 0.125);
+  Sheet s5164 = us_sheet("avery-5164", "Shipping labels", 2, 3, 4, 10.0 / 3, 0.15625, 0.5, 4.1875, 10.0 / 3, 0.125,
+                         0.125);
+  Sheet s5167 = us_sheet("avery-5167", "Return address labels", 4, 20, 1.75, 0.5, 0.28125, 0.5, 2.0625, 0.5, 0.0625,
+                         0.0625);
+  Sheet s5195 = us_sheet("avery-5195", "Return address labels", 4, 15, 1.75, 2.0 / 3, 0.28125, 0.5, 2.0625, 2.0 / 3,
+                         0.0625, 0.0625);
+  // A4, Avery (Zweckform) laser parts; the J8000s are the inkjet ones.
+  Sheet l7160 = a4_sheet("avery-l7160", "Address labels", 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, 38.1, 1.75, 2.5);
+  Sheet l7161 = a4_sheet("avery-l7161", "Address labels", 3, 6, 63.5, 46.6, 7.21, 8.7, 66.04, 46.6, 1.75, 2.5);
+  Sheet l7162 = a4_sheet("avery-l7162", "Address labels", 2, 8, 99.1, 33.9, 4.65, 12.9, 101.6, 33.9, 1.75, 2.5);
+  Sheet l7163 = a4_sheet("avery-l7163", "Address labels", 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1, 1.75, 2.5);
+  Sheet l7165 = a4_sheet("avery-l7165", "Parcel labels", 2, 4, 99.1, 67.7, 4.65, 13.1, 101.6, 67.7, 1.75, 3);
+  Sheet l7651 = a4_sheet("avery-l7651", "Mini address labels", 5, 13, 38.1, 21.2, 4.67, 10.7, 40.64, 21.2, 1.75, 1.5);
+  // Square-cut labels edge to edge across the page, as Herma and Zweckform
+  // make them: the text keeps clear of the page's unprintable edge.
+  Sheet a4_70x36 = a4_sheet("zweckform-3475", "Address labels 70 x 36 mm (Herma, Zweckform)", 3, 8, 70, 36, 0, 4.5,
+                            70, 36, 0, 5);
+  return {
+      s5160, s5161, s5162, s5163, s5164, s5167, s5195,
+      same_as(s5160, "avery-8160"), same_as(s5161, "avery-8161"), same_as(s5162, "avery-8162"),
+      same_as(s5163, "avery-8163"), same_as(s5164, "avery-8164"), same_as(s5167, "avery-8167"),
+      same_as(s5195, "avery-8195"),
+      l7160, l7161, l7162, l7163, l7165, l7651,
+      same_as(l7160, "avery-j8160"), same_as(l7161, "avery-j8161"), same_as(l7162, "avery-j8162"),
+      same_as(l7163, "avery-j8163"), same_as(l7165, "avery-j8165"), same_as(l7651, "avery-j8651"),
+      a4_70x36, same_as(a4_70x36, "a4-70x36"),
+  };
+}
+
+std::string lower(const std::string& s) {
+  std::string r = s;
+  for (char& c : r) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return r;
+}
+
+// How far a typed name is from a known one: from the whole name or from
+// its part alone, so that "5160" and "avery5160" both find avery-5160.
+int distance_to(const std::string& typed, const std::string& known) {
+  int d = name_distance(typed, known);
+  size_t dash = known.find('-');
+  if (dash != std::string::npos) d = std::min(d, name_distance(typed, known.substr(dash + 1)));
+  return d;
+}
+
+std::vector<std::string> nearest_names(const std::string& typed, const std::vector<std::string>& names) {
+  std::vector<std::pair<int, std::string>> scored;
+  for (const std::string& n : names) scored.emplace_back(distance_to(typed, n), n);
+  std::sort(scored.begin(), scored.end());
+  std::vector<std::string> nearest;
+  for (size_t k = 0; k < scored.size() && nearest.size() < 5; ++k) nearest.push_back(scored[k].second);
+  return nearest;
+}
+
+bool template_sheets(const SheetCatalogue& catalogue, std::vector<Sheet>& sheets, std::string& error) {
+  sheets.clear();
+  return read_template_folders(catalogue.template_folders, sheets, error);
+}
+
+}  // namespace
+
+int labels_per_sheet(const Sheet& sheet) {
+  int n = 0;
+  for (const LabelGrid& g : sheet.grids) n += g.columns * g.rows;
+  return n;
+}
+
+const std::vector<Sheet>& builtin_sheets() {
+  static const std::vector<Sheet> sheets = make_builtin_sheets();
+  return sheets;
+}
+
+std::string user_template_folder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/libglabels/templates";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/libglabels/templates";
+  return "";
+}
+
+SheetCatalogue default_sheet_catalogue() {
+  SheetCatalogue catalogue;
+  catalogue.template_folders.push_back(kSystemTemplateFolder);
+  std::string user = user_template_folder();
+  if (!user.empty()) catalogue.template_folders.push_back(user);
+  return catalogue;
+}
+
+SheetLookup find_sheet(const SheetCatalogue& catalogue, const std::string& name, Sheet& sheet,
+                       std::vector<std::string>& nearest, std::string& error) {
+  std::string wanted = lower(name);
+  for (const Sheet& s : builtin_sheets()) {
+    if (s.name == wanted) {
+      sheet = s;
+      return SheetLookup::Found;
+    }
+  }
+  std::vector<Sheet> templates;
+  if (!template_sheets(catalogue, templates, error)) return SheetLookup::BadTemplates;
+  // The last file read wins, so that the user's own templates come before the system's.
+  for (auto s = templates.rbegin(); s != templates.rend(); ++s) {
+    if (s->name == wanted) {
+      sheet = *s;
+      return SheetLookup::Found;
+    }
+  }
+  std::vector<std::string> names;
+  for (const Sheet& s : builtin_sheets()) names.push_back(s.name);
+  for (const Sheet& s : templates) names.push_back(s.name);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  nearest = nearest_names(wanted, names);
+  return SheetLookup::Unknown;
+}
+
+bool all_sheets(const SheetCatalogue& catalogue, std::vector<Sheet>& sheets, std::string& error) {
+  std::vector<Sheet> templates;
+  if (!template_sheets(catalogue, templates, error)) return false;
+  sheets = builtin_sheets();
+  std::map<std::string, const Sheet*> by_name;  // the last of each name, as find_sheet takes it
+  for (const Sheet& s : templates) by_name[s.name] = &s;
+  for (const auto& entry : by_name) {
+    bool builtin = std::any_of(builtin_sheets().begin(), builtin_sheets().end(),
+                               [&](const Sheet& b) { return b.name == entry.first; });
+    if (!builtin) sheets.push_back(*entry.second);
+  }
+  return true;
+}
+
+std::string pwg_media_name(double width, double height) {
+  struct Named {
+    const char* name;
+    double width;
+    double height;
+  };
+  static const Named kNamed[] = {
+      {"na_letter_8.5x11in", inches(8.5), inches(11)},    {"na_legal_8.5x14in", inches(8.5), inches(14)},
+      {"na_executive_7.25x10.5in", inches(7.25), inches(10.5)}, {"iso_a3_297x420mm", mm(297), mm(420)},
+      {"iso_a4_210x297mm", mm(210), mm(297)},             {"iso_a5_148x210mm", mm(148), mm(210)},
+      {"iso_a6_105x148mm", mm(105), mm(148)},             {"iso_sra3_320x450mm", mm(320), mm(450)},
+      {"na_number-10_4.125x9.5in", inches(4.125), inches(9.5)}, {"iso_dl_110x220mm", mm(110), mm(220)},
+      {"iso_c5_162x229mm", mm(162), mm(229)},             {"iso_c6_114x162mm", mm(114), mm(162)},
+  };
+  // Media are named upright, the shorter side first.
+  double w = std::min(width, height);
+  double h = std::max(width, height);
+  for (const Named& n : kNamed) {
+    if (std::fabs(n.width - w) < 1 && std::fabs(n.height - h) < 1) return n.name;
+  }
+  char size[64];
+  std::snprintf(size, sizeof size, "%gx%gmm", std::round(w / kPointsPerMm * 10) / 10,
+                std::round(h / kPointsPerMm * 10) / 10);
+  return std::string("custom_") + size + "_" + size;
+}
+
+int name_distance(const std::string& a, const std::string& b) {
+  // One row of the edit-distance table at a time.
+  std::vector<int> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
