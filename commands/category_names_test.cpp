@@ -6,8 +6,6 @@
 #include <string>
 
 #include "tests/fakes/fake.h"
-#include "screen/colours.h"
-#include "screen/console.h"
 #include "tests/support/in_process.h"
 
 namespace {
@@ -28,7 +26,6 @@ struct Names {
   // The 10 name bytes of category k in the header image.
   std::string header_name(int k) const { return std::string(reinterpret_cast<const char*>(list.block.data()) + 10 + 10 * (k - 1), 10); }
 };
-
 
 std::string padded(const std::string& name) { return name + std::string(10 - name.size(), '\0'); }
 

@@ -10,28 +10,12 @@
 
 namespace {
 
-
 // Each answer typed and ended with Enter.
 std::string answers(const std::vector<std::string>& typed) {
   std::string keys;
   for (const std::string& t : typed) keys += t + kEnter;
   return keys;
 }
-
-// What the save at the end of a session writes for these records.
-std::string saved_records(const std::vector<std::string>& records) {
-  HeaderFields h;
-  h.day = 26;
-  h.month = 10;
-  h.year = 1990;
-  h.hour = 13;
-  h.minute = 10;
-  h.count = static_cast<uint16_t>(records.size());
-  std::string bytes = header_bytes(h);
-  for (const std::string& r : records) bytes += r;
-  return bytes;
-}
-
 
 const Fields kSmith{"Smith",       "John",     "Quincy",     "12 Elm St", "Springfield", "IL",
                     "62704",       "555-0100", "March 3",    "old notes", 0x05};
@@ -54,7 +38,7 @@ TEST(Input, FieldsGoIntoTheRecordByteForByte) {
   record.replace(120, 7, "NY12345");
   record.replace(150, 1, "x");
   record[190] = '\x81';
-  EXPECT_EQ(saved_records({record}), r.files["QUORBEL.DAT"]);
+  EXPECT_EQ(saved_blocks({record}), r.files["QUORBEL.DAT"]);
 }
 
 TEST(Input, CategoryAnswers) {
@@ -68,7 +52,7 @@ TEST(Input, CategoryAnswers) {
     SessionResult r = run_session(s);
     Fields f{"Lee"};
     f.categories = c.mask;
-    EXPECT_EQ(saved_records({record_bytes(f)}), r.files["QUORBEL.DAT"]) << c.typed;
+    EXPECT_EQ(saved_blocks({record_bytes(f)}), r.files["QUORBEL.DAT"]) << c.typed;
   }
 }
 
@@ -140,7 +124,7 @@ TEST(Update, EmptyAnswersKeepFieldsAndTypedCategoriesReplaceTheSet) {
     SessionResult r = run_session(s);
     EXPECT_EQ(1, r.state.modified) << c.typed[0];
     EXPECT_EQ(1, r.state.current_record);
-    EXPECT_EQ(saved_records({c.record}), r.files["QUORBEL.DAT"]) << c.typed[0];
+    EXPECT_EQ(saved_blocks({c.record}), r.files["QUORBEL.DAT"]) << c.typed[0];
   }
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tests/fakes/fake.h"
-#include "screen/console.h"
 #include "store/record.h"
 #include "tests/support/in_process.h"
 
@@ -85,9 +84,7 @@ std::string random_record(std::mt19937& random, int serial) {
 uint8_t memory[kStoreRequestParagraphs * kParagraph];
 
 void load_store(const std::vector<RefRecord>& list) {
-  reset_record_state();
-  reset_console();
-  fake_reset(fake);
+  fresh_program();
   store_memory = memory;
   state.store_paragraphs = kStoreRequestParagraphs;
   state.capacity = capacity_for(kStoreRequestParagraphs);
@@ -97,9 +94,6 @@ void load_store(const std::vector<RefRecord>& list) {
     write_slot(static_cast<uint16_t>(i + 1), reinterpret_cast<const uint8_t*>(list[i].bytes.data()));
   state.record_count = static_cast<uint16_t>(list.size());
 }
-
-std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const char*>(slot(k)), kRecordSize); }
-
 
 }  // namespace
 
@@ -169,8 +163,6 @@ TEST(Sort, EmptyAndSingleListsChangeNothing) {
 }
 
 namespace {
-
-
 
 const std::string kElevenEnters(11, kEnter);
 

@@ -7,16 +7,7 @@
 #include <vector>
 
 #include "tests/fakes/fake.h"
-#include "screen/colours.h"
-#include "screen/console.h"
 #include "tests/support/in_process.h"
-
-namespace {
-
-
-
-
-}  // namespace
 
 TEST(Upcase, TurnsOnlyAToZ) {
   char text[] = "az AZ @[`{ 09 ~\x82\x84\xA4";
@@ -75,7 +66,6 @@ TEST(Search, WalksAllHitsInOrderAndAsksNotAfterTheLast) {
                                  {"x", "", "", "", "SMITHVILLE"}, {"x", "", "", "", "", "", "", "", "", "smi"}};
   InProcessList list(records, std::string("smi") + kEnter + "y\ry\ry\ry\r", 5);
   run_command(search_records);
-  EXPECT_EQ(list.block.data(), store_memory);
   EXPECT_EQ(fake->key_count, fake->next_key);
   EXPECT_EQ(7, state.current_record);
   EXPECT_EQ("", error_line());

@@ -20,24 +20,6 @@ std::string change_and_quit() { return kTitleKey + "iNew" + std::string(11, kEnt
 
 const std::string kList = data_file({{"Baker", "Ann"}, {"Young", "Yul"}, {"Zimmer"}}, {0, 1, 2, 1999, 3, 4, {"Kin"}});
 
-std::string read_path(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-void write_path(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(nullptr, f);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 // What a case's folder held after the run, as the inspect step saw it.
 std::string kept_bytes;     // the list's bytes where they should be
 std::string kept_backup;    // QUORBEL.BAK beside the list's file
@@ -57,7 +39,7 @@ TEST(ListAtStart, EveryKindOfFileIsShownAndKeptSafe) {
       {"missing", [](const std::string&) {}, false, 0, "", "", 1},
       {"unreadable",
        [](const std::string& dir) {
-         write_path(dir + "/QUORBEL.DAT", kList);
+         write_whole_file(dir + "/QUORBEL.DAT", kList);
          chmod((dir + "/QUORBEL.DAT").c_str(), 0600);  // root's, and the program runs as another user
          chmod(dir.c_str(), 0777);
        },
@@ -71,13 +53,13 @@ TEST(ListAtStart, EveryKindOfFileIsShownAndKeptSafe) {
       {"a link to a list",
        [](const std::string& dir) {
          mkdir((dir + "/real").c_str(), 0755);
-         write_path(dir + "/real/list.dat", kList);
+         write_whole_file(dir + "/real/list.dat", kList);
          symlink("real/list.dat", (dir + "/QUORBEL.DAT").c_str());
        },
        false, 0, "", "", 4},
-      {"too long", [](const std::string& dir) { write_path(dir + "/QUORBEL.DAT", kList); }, false, 36,
+      {"too long", [](const std::string& dir) { write_whole_file(dir + "/QUORBEL.DAT", kList); }, false, 36,
        "List Is Read Only", "", 2},
-      {"a short tail", [](const std::string& dir) { write_path(dir + "/QUORBEL.DAT", kList + "tail"); }, false, 0, "",
+      {"a short tail", [](const std::string& dir) { write_whole_file(dir + "/QUORBEL.DAT", kList + "tail"); }, false, 0, "",
        "", 4},
   };
   // What the ErrorLine says first, before the change is tried.
@@ -114,10 +96,10 @@ TEST(ListAtStart, EveryKindOfFileIsShownAndKeptSafe) {
       link_still_a_link = linked;
       std::string file = linked && access((dir + "/real").c_str(), F_OK) == 0 ? dir + "/real/list.dat"
                                                                                 : dir + "/QUORBEL.DAT";
-      kept_bytes = lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? read_path(file) : "";
+      kept_bytes = lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? read_whole_file(file) : "";
       list_mode = S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0;
       std::string folder = file.substr(0, file.rfind('/'));
-      kept_backup = read_path(folder + "/QUORBEL.BAK");
+      kept_backup = read_whole_file(folder + "/QUORBEL.BAK");
     };
     SessionResult q = run_session(s);
     EXPECT_EQ(0, q.exit_status) << what;
@@ -168,7 +150,7 @@ TEST(ListSave, PlantedLinksAreNeverFollowed) {
   s.prepare = [](const std::string& dir) {
     for (const char* name : kNames) {
       std::string victim = dir + "/victim-" + name;
-      write_path(victim, "victim's bytes");
+      write_whole_file(victim, "victim's bytes");
       symlink(victim.c_str(), (dir + "/" + name).c_str());
     }
   };
@@ -183,7 +165,7 @@ TEST(ListSave, PlantedLinksAreNeverFollowed) {
   Session l;
   l.files["QUORBEL.DAT"] = kList;
   l.prepare = [](const std::string& dir) {
-    write_path(dir + "/victim", "victim's bytes");
+    write_whole_file(dir + "/victim", "victim's bytes");
     symlink((dir + "/victim").c_str(), (dir + "/QUORBEL.LCK").c_str());
   };
   l.keys = kTitleKey;

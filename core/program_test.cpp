@@ -58,7 +58,7 @@ TEST(CommandLoop, FramesCountAndCommandList) {
   SessionResult r = run_session(s);
   const Screen& m = r.at_script_end;
   EXPECT_EQ("\xDA\xC4[ Memory ]", m.row(0, 0, 11));
-  EXPECT_EQ("6666D666666", m.attrs(0, 0, 10).substr(0, 4) + "D" + m.attrs(0, 10, 15));
+  EXPECT_EQ("6666DDDDDD666666", m.attrs(0, 0, 15));
   EXPECT_EQ("\xDA\xC4[ Categories ]", m.row(7, 0, 15));
   EXPECT_EQ("3333CCCCCCCCCC33", m.attrs(7, 0, 15));
   EXPECT_EQ("\xDA\xC4[ Input ]", m.row(19, 24, 34));

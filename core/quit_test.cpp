@@ -15,8 +15,6 @@ const std::string kQuit = std::string(1, kEsc) + "y" + kEnter;
 
 std::string input(const std::string& last_name) { return "i" + last_name + std::string(11, kEnter); }
 
-
-
 void expect_all_done(const SessionResult& r, const std::string& what) {
   EXPECT_TRUE(r.exited) << what;
   EXPECT_EQ(0, r.exit_status) << what;

@@ -4,23 +4,15 @@
 
 #include <cstring>
 
-#include "tests/fakes/fake.h"
 #include "screen/colours.h"
 #include "screen/windows.h"
+#include "tests/support/session.h"
 
 namespace {
 
 struct ConsoleTest : ::testing::Test {
-  void SetUp() override {
-    fake_reset(fake);
-    reset_console();
-    choose_colours();
-  }
-  std::string row(int r, int first, int last) {
-    std::string s;
-    for (int c = first; c <= last; ++c) s += static_cast<char>(console.cells[r][c].ch);
-    return s;
-  }
+  void SetUp() override { fresh_program(); }
+  std::string row(int r, int first, int last) { return console_screen().row(r, first, last); }
 };
 
 }  // namespace
@@ -101,13 +93,9 @@ TEST(Colours, RolesForColourAndMonochrome) {
 }
 
 TEST(Windows, MemoryWindowFrameAndTitle) {
-  fake_reset(fake);
-  reset_console();
-  choose_colours();
+  fresh_program();
   draw_window(memory_window, "Memory", ColourRole::Brown, ColourRole::LightMagenta);
-  std::string top;
-  for (int c = 0; c <= 20; ++c) top += static_cast<char>(console.cells[0][c].ch);
-  EXPECT_EQ("\xDA\xC4[ Memory ]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", top);
+  EXPECT_EQ("\xDA\xC4[ Memory ]\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", console_screen().row(0, 0, 20));
   EXPECT_EQ(13, console.cells[0][4].attr);  // the title in LightMagenta
   EXPECT_EQ(6, console.cells[0][11].attr);  // the bracket in Brown
   EXPECT_EQ(0xB3, console.cells[3][0].ch);
@@ -118,9 +106,7 @@ TEST(Windows, MemoryWindowFrameAndTitle) {
 }
 
 TEST(Windows, LongTitlePushesTheCornerOutward) {
-  fake_reset(fake);
-  reset_console();
-  choose_colours();
+  fresh_program();
   // right - left - 6 = 4 characters fit exactly; five push the corner.
   draw_window(0, 10, 0, 1, "abcd", 7, 7);
   EXPECT_EQ(0xBF, console.cells[0][10].ch);
@@ -132,9 +118,7 @@ TEST(Windows, LongTitlePushesTheCornerOutward) {
 }
 
 TEST(Windows, MessageAndErrorLines) {
-  fake_reset(fake);
-  reset_console();
-  choose_colours();
+  fresh_program();
   show_error("");
   EXPECT_EQ(0, fake->bells);
   EXPECT_EQ(6, console.cursor_row);

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "tests/fakes/fake.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/windows.h"
+#include "tests/support/session.h"
 
 namespace {
 
@@ -22,17 +21,14 @@ struct Edit {
 // Runs one edit_line over `keys` (Enter must end them) with a buffer that
 // starts as "PREVIOUS-CONTENTS".
 Edit edit(const std::string& keys, int max_length, const char* prompt = "Name> ") {
-  fake_reset(fake);
-  reset_console();
-  choose_colours();
+  fresh_program();
   fake_set_keys(keys.data(), keys.size());
   char buffer[64] = "PREVIOUS-CONTENTS-OF-THE-BUFFER-0123456789";
   Edit e;
   e.count = edit_line(prompt, buffer, attr(ColourRole::Cyan), max_length);
   e.buffer.assign(buffer, 24);
   e.bells = fake->bells;
-  for (int c = 40; c < 70; ++c) e.error += static_cast<char>(console.cells[6][c].ch);
-  e.error.erase(e.error.find_last_not_of(' ') + 1);
+  e.error = error_line();
   return e;
 }
 
@@ -67,9 +63,7 @@ TEST(LineEditor, Answers) {
 }
 
 TEST(LineEditor, FieldCursorAndCleanUp) {
-  fake_reset(fake);
-  reset_console();
-  choose_colours();
+  fresh_program();
   // Stop after "ab" to look at the field while the edit is open.
   const char keys[] = "ab";
   fake_set_keys(keys, 2);

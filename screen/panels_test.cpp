@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "screen/colours.h"
-#include "screen/console.h"
 #include "screen/windows.h"
 #include "store/record.h"
 #include "tests/support/session.h"
@@ -17,12 +15,8 @@ using Panels = StoreTest;
 Screen show(uint16_t k) {
   state.current_record = k;
   show_current_record();
-  Screen s;
-  std::memcpy(s.cells, console.cells, sizeof s.cells);
-  return s;
+  return console_screen();
 }
-
-std::string pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
 // `text` put into `line` from index `at` on.
 std::string place(std::string line, size_t at, const std::string& text) { return line.replace(at, text.size(), text); }
@@ -142,9 +136,8 @@ TEST_F(Panels, CategoriesPanelHighlightsTheRecordsCategories) {
 }
 
 TEST_F(Panels, HighlightIsReverseVideoInMonochrome) {
-  fake->colour = false;
-  reset_console();
-  choose_colours();
+  fresh_program([](FakePlatform* f) { f->colour = false; });
+  use_store(100);
   std::strcpy(category_table.names[1], "Friends");
   put_records({{"Smith", "", "", "", "", "", "", "", "", "", 0x02}});
   Screen s = show(1);
@@ -154,12 +147,12 @@ TEST_F(Panels, HighlightIsReverseVideoInMonochrome) {
 TEST_F(Panels, EmptyListShowsFrameTitleAndLabelsOnly) {
   std::strcpy(category_table.names[0], "Family");
   show_categories_panel();
-  Screen before = screen();
+  Screen before = console_screen();
   state.current_record = 1;
   draw_record_window();
   unpack_current_record();
   show_record_fields();
-  Screen s = screen();
+  Screen s = console_screen();
   EXPECT_EQ("\xDA\xC4[ Record: 1 ]", s.row(9, 24, 38));
   EXPECT_EQ(" Name   :" + std::string(41, ' '), s.row(11, 25, 74));
   for (int r = 10; r <= 16; ++r)

@@ -17,10 +17,6 @@ namespace {
 
 using DataFile = StoreTest;
 
-std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const char*>(slot(k)), kRecordSize); }
-
-std::string pad_to(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
-
 // Files the save left besides the list, its backup and its lock.
 std::vector<std::string> leftovers(const std::string& dir) {
   std::vector<std::string> names;
@@ -254,10 +250,18 @@ TEST(DataFileSession, AFailedSaveAtQuitLeavesTheOldFile) {
   struct Case {
     uint64_t file_size_limit;
     bool read_only_directory;
+    void (*prepare)(const std::string& dir);
     std::string message;
   } cases[] = {
-      {1000, false, "Write Error: List Not Saved"},  // the new list needs 1,344 bytes
-      {0, true, "Can't Open Output File"},
+      {1000, false, nullptr, "Write Error: List Not Saved"},  // the new list needs 1,344 bytes
+      {0, true, nullptr, "Can't Open Output File"},
+      // The backup's name is a folder that is not empty.
+      {0, false,
+       [](const std::string& dir) {
+         mkdir((dir + "/" + kBackupFileName).c_str(), 0755);
+         write_whole_file(dir + "/" + kBackupFileName + "/inside", "x");
+       },
+       "Can't Replace QUORBEL.DAT"},
   };
   for (const Case& c : cases) {
     Session s;
@@ -265,9 +269,10 @@ TEST(DataFileSession, AFailedSaveAtQuitLeavesTheOldFile) {
     s.files[kDataFileName] = old_file;
     s.file_size_limit = c.file_size_limit;
     s.read_only_directory = c.read_only_directory;
+    s.prepare = c.prepare;
     s.keys = std::string(" iZed") + std::string(11, kEnter) + kEsc + "y" + kEnter;
     SessionResult r = run_session(s);
-    EXPECT_EQ(pad_to(c.message, 30), r.at_script_end.row(6, 40, 69)) << c.message;
+    EXPECT_EQ(c.message, error_line(r.at_script_end));
     EXPECT_EQ(old_file, r.files[kDataFileName]) << c.message;
     EXPECT_EQ(1u, r.files.size()) << c.message;  // no backup, nothing left over
     EXPECT_EQ(6, r.state.record_count) << c.message;  // the changed list is still there

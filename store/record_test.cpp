@@ -33,7 +33,7 @@ namespace {
 struct Store {
   uint8_t block[4 * kRecordSize];
   Store() {
-    reset_record_state();
+    fresh_program();
     std::memset(block, 0, sizeof block);
     store_memory = block;
     state.capacity = 4;

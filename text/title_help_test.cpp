@@ -4,22 +4,17 @@
 
 #include <cstring>
 
-#include "screen/colours.h"
 #include "screen/console.h"
 #include "tests/support/session.h"
 
 namespace {
-
-std::string pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
 // --- in process: both screens give back every cell as they found it -------
 
 class Overlay : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake_reset(fake);
-    reset_console();
-    choose_colours();
+    fresh_program();
     // Every cell different, attribute 0 included.
     for (int r = 0; r < kScreenRows; ++r)
       for (int c = 0; c < kScreenColumns; ++c)

@@ -5,16 +5,11 @@
 #include <cstring>
 
 #include "tests/fakes/fake.h"
-#include "screen/colours.h"
-#include "screen/console.h"
 
 InProcessList::InProcessList(const std::vector<Fields>& records, const std::string& keys, uint16_t current_record) {
   uint16_t slots = static_cast<uint16_t>(records.size() + 2);
   block.assign(static_cast<size_t>(slots) * kRecordSize, 0);
-  fake_reset(fake);
-  reset_console();
-  choose_colours();
-  reset_record_state();
+  fresh_program();
   store_memory = block.data();
   state.capacity = slots;
   for (size_t i = 0; i < records.size(); ++i)
@@ -34,16 +29,3 @@ void run_command(void (*command)()) {
     ADD_FAILURE() << "the command asked more than the keys answer";
   }
 }
-
-namespace {
-
-std::string screen_text(int row, int first, int last) {
-  std::string s;
-  for (int c = first; c <= last; ++c) s += static_cast<char>(console.cells[row][c].ch);
-  return s.erase(s.find_last_not_of(' ') + 1);
-}
-
-}  // namespace
-
-std::string message_line() { return screen_text(5, 40, 69); }
-std::string error_line() { return screen_text(6, 40, 69); }

@@ -18,10 +18,8 @@ struct InProcessList {
 };
 
 // Runs a command; a question the keys do not answer fails the test.
+// message_line() and error_line() (tests/support/session.h) read what it
+// left on the console.
 void run_command(void (*command)());
-
-// The console's MessageLine and ErrorLine, trailing blanks cut.
-std::string message_line();
-std::string error_line();
 
 #endif  // QUORBEL_TESTS_SUPPORT_IN_PROCESS_H

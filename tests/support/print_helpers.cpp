@@ -1,12 +1,6 @@
 #include "tests/support/print_helpers.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "tests/fakes/fake.h"
-#include "screen/colours.h"
-#include "screen/console.h"
 
 std::string printed() { return std::string(fake->printed, fake->printed_length); }
 

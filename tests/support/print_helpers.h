@@ -8,7 +8,7 @@
 
 #include "tests/support/in_process.h"
 
-
+// Every job's bytes, one after another.
 std::string printed();
 
 // The printer's bytes as lines: each ends at a carriage return and line

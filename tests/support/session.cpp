@@ -17,6 +17,8 @@
 #include <stdexcept>
 
 #include "core/program.h"
+#include "screen/colours.h"
+#include "screen/console.h"
 #include "store/data_file.h"
 
 const std::string kUp("\0\x48", 2), kDown("\0\x50", 2), kLeft("\0\x4B", 2), kRight("\0\x4D", 2),
@@ -34,14 +36,30 @@ Screen screen_of(const FakeScreen& f) {
   return s;
 }
 
-std::string read_whole(const std::string& path) {
+}  // namespace
+
+Screen console_screen() {
+  FakeScreen f;
+  fake_take_screen(&f);
+  return screen_of(f);
+}
+
+void fresh_program(void (*setup)(FakePlatform*)) {
+  fake_reset(fake);
+  if (setup) setup(fake);
+  reset_record_state();
+  reset_console();
+  choose_colours();
+}
+
+std::string read_whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void write_whole(const std::string& path, const std::string& bytes) {
+void write_whole_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
@@ -63,14 +81,6 @@ void remove_tree(const std::string& dir) {
     closedir(d);
   }
   rmdir(dir.c_str());
-}
-
-}  // namespace
-
-Screen console_screen() {
-  FakeScreen f;
-  fake_take_screen(&f);
-  return screen_of(f);
 }
 
 std::string Screen::row(int r, int first, int last) const {
@@ -118,8 +128,13 @@ std::string trimmed(std::string s) {
 }  // namespace
 
 std::string message_line(const Screen& s) { return trimmed(s.row(5, 40, 69)); }
-
 std::string error_line(const Screen& s) { return trimmed(s.row(6, 40, 69)); }
+std::string message_line() { return message_line(console_screen()); }
+std::string error_line() { return error_line(console_screen()); }
+
+std::string pad(const std::string& text, size_t width) {
+  return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
 
 bool Screen::contains(const std::string& text) const {
   for (int r = 0; r < kScreenRows; ++r)
@@ -133,7 +148,7 @@ SessionResult run_session(const Session& session) {
   const std::string root = dir_template;
   const std::string dir = root + "/work";
   mkdir(dir.c_str(), 0777);
-  for (const auto& [name, bytes] : session.files) write_whole(dir + "/" + name, bytes);
+  for (const auto& [name, bytes] : session.files) write_whole_file(dir + "/" + name, bytes);
   if (session.prepare) session.prepare(dir);
   const std::string out_path = root + "/stdout";
   const std::string err_path = root + "/stderr";
@@ -153,7 +168,7 @@ SessionResult run_session(const Session& session) {
   if (session.read_only_directory) {
     // The lock is there already, from an earlier run: the list can be
     // changed, and only the save meets the folder's protection.
-    write_whole(dir + "/QUORBEL.LCK", "");
+    write_whole_file(dir + "/QUORBEL.LCK", "");
     chmod((dir + "/QUORBEL.LCK").c_str(), 0666);
     chmod(dir.c_str(), 0555);
     for (const auto& entry : session.files) chmod((dir + "/" + entry.first).c_str(), 0444);
@@ -202,8 +217,8 @@ SessionResult run_session(const Session& session) {
   r.job_title = f->job_title;
   r.printed.assign(f->printed, f->printed_length);
   r.free_space_queries = f->free_space_queries;
-  r.standard_output = read_whole(out_path);
-  r.standard_error = read_whole(err_path);
+  r.standard_output = read_whole_file(out_path);
+  r.standard_error = read_whole_file(err_path);
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
@@ -212,7 +227,7 @@ SessionResult run_session(const Session& session) {
       if (name == "QUORBEL.LCK")
         r.lock_left = true;
       else if (S_ISREG(s.st_mode))  // a FIFO would hold the reader, a link is not the list's own
-        r.files[name] = read_whole(dir + "/" + name);
+        r.files[name] = read_whole_file(dir + "/" + name);
     }
     closedir(d);
   }
@@ -248,6 +263,8 @@ std::string record_bytes(const Fields& f) {
   return b;
 }
 
+std::string slot_bytes(uint16_t k) { return std::string(reinterpret_cast<const char*>(slot(k)), kRecordSize); }
+
 std::string header_bytes(const HeaderFields& h) {
   std::string b(kRecordSize, '\0');
   b[0] = static_cast<char>(h.count & 0xFF);
@@ -271,13 +288,22 @@ std::string data_file(const std::vector<Fields>& records, HeaderFields header) {
   return bytes;
 }
 
-std::string saved_list(const std::vector<Fields>& records, std::vector<std::string> names) {
+std::string saved_blocks(const std::vector<std::string>& records, std::vector<std::string> names) {
   HeaderFields h;
+  h.count = static_cast<uint16_t>(records.size());
   h.day = 26;
   h.month = 10;
   h.year = 1990;
   h.hour = 13;
   h.minute = 10;
   h.names = std::move(names);
-  return data_file(records, h);
+  std::string bytes = header_bytes(h);
+  for (const std::string& r : records) bytes += r;
+  return bytes;
+}
+
+std::string saved_list(const std::vector<Fields>& records, std::vector<std::string> names) {
+  std::vector<std::string> blocks;
+  for (const Fields& f : records) blocks.push_back(record_bytes(f));
+  return saved_blocks(blocks, std::move(names));
 }

@@ -59,6 +59,11 @@ struct Screen {
 // The in-process console model as a Screen.
 Screen console_screen();
 
+// Puts the in-process program back as a fresh start finds it: the fakes at
+// their defaults (then changed by `setup`, as a Session's are), no list and
+// no store, a blank console with the colours chosen.
+void fresh_program(void (*setup)(FakePlatform*) = nullptr);
+
 struct SessionResult {
   Screen at_script_end;  // when the script was used up (or at the end, if that came first)
   Screen at_exit;
@@ -82,9 +87,15 @@ struct SessionResult {
 
 SessionResult run_session(const Session& session);
 
-// The text on the MessageLine and on the ErrorLine, trailing blanks cut.
+// The text on the MessageLine and on the ErrorLine, trailing blanks cut:
+// of a screen, or of the in-process console as it is now.
 std::string message_line(const Screen& s);
 std::string error_line(const Screen& s);
+std::string message_line();
+std::string error_line();
+
+// `text` followed by blanks to `width` characters, as a row shows it.
+std::string pad(const std::string& text, size_t width);
 
 // A record's field values; each is cut to its field's width.
 struct Fields {
@@ -92,6 +103,8 @@ struct Fields {
   uint8_t categories = 0;
 };
 std::string record_bytes(const Fields& f);
+// The 192 bytes of slot k of the in-process store.
+std::string slot_bytes(uint16_t k);
 
 struct HeaderFields {
   uint16_t count = 0;
@@ -103,7 +116,15 @@ struct HeaderFields {
 std::string header_bytes(const HeaderFields& h);
 // A header whose count is the number of records, then the records.
 std::string data_file(const std::vector<Fields>& records, HeaderFields header = {});
-// What a save on the fake clock (26 October 1990, 13:10) writes.
+// What a save on the fake clock (26 October 1990, 13:10) writes: of
+// records from field values, or of records as their 192 bytes.
 std::string saved_list(const std::vector<Fields>& records, std::vector<std::string> names = {});
+std::string saved_blocks(const std::vector<std::string>& records, std::vector<std::string> names = {});
+
+// A whole file's bytes ("" when it cannot be read); a file written whole.
+std::string read_whole_file(const std::string& path);
+void write_whole_file(const std::string& path, const std::string& bytes);
+// A folder and everything in it, whatever its modes.
+void remove_tree(const std::string& dir);
 
 #endif  // QUORBEL_TESTS_SUPPORT_SESSION_H

@@ -1,6 +1,7 @@
-// In-process tests of the store and the panels: a store of a chosen
-// capacity, the fakes reset, colours chosen, and a temporary folder as the
-// current directory (the old one back afterwards).
+// In-process tests of the store and the panels: a fresh program
+// (fresh_program) with a store of a chosen capacity, and a temporary folder
+// as the list folder and the current directory (the old one back afterwards).
+// console_screen() gives what the console shows.
 #ifndef QUORBEL_TESTS_SUPPORT_STORE_FIXTURE_H
 #define QUORBEL_TESTS_SUPPORT_STORE_FIXTURE_H
 
@@ -25,9 +26,6 @@ class StoreTest : public ::testing::Test {
   void write_file(const std::string& name, const std::string& bytes) const;
   bool exists(const std::string& name) const;
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // The console model as a Screen.
-  Screen screen() const;
 
   std::string dir_;
   std::string old_cwd_;
