@@ -304,7 +304,7 @@ void add_property(ContactReader& r, std::string_view name, const Params& params,
     ContactPhone p;
     if (starts_nocase(value, "TEL:")) value.remove_prefix(4);
     set_unescaped(value, p.number);
-    if (trim_blanks(p.number).empty()) return;
+    if (p.number.empty()) return;
     p.preference = params.preference;
     p.home = params.home;
     p.cell = params.cell;

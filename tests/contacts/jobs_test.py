@@ -1,0 +1,179 @@
+"""The import and export jobs through the real binary: the files phones and
+mail programs write, the report, duplicates, capacity, a locked list, exit
+statuses, -C and paths, -o written whole, and every option named by --help
+and the manual page. Exports are read by vobject and csv."""
+import csv
+import fcntl
+import hashlib
+import io
+import os
+import stat
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from common import Run, check, data_file, finish, glyphs, need_vobject, read_list, record, split_record  # noqa: E402
+
+need_vobject()
+import vobject  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "..", "contacts", "fixtures")
+run = Run(os.path.abspath(sys.argv[1]))
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+def digest(folder):
+    with open(os.path.join(folder, "QUORBEL.DAT"), "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+# --- Import of every fixture into one new list, from another folder with -C.
+phone = run.folder("phone")
+rc, _, err = run("-C", "phone", "import", *[fixture(n) for n in (
+    "android_21.vcf", "iphone_30.vcf", "outlook_21.vcf", "lotus_notes.vcf", "evolution.vcf", "thunderbird.vcf",
+    "gmail.vcf", "blackberry.vcf", "google_current.csv", "google_old.csv", "outlook.csv", "thunderbird.csv",
+    "utf16.csv", "addressbook")])
+check(rc == 0, f"import of the fixtures exits 0 ({rc}: {err})")
+check(os.path.join(phone, "QUORBEL.DAT") in err and "(new)" in err, f"the report names the new list: {err}")
+for line in ("records added: 22", "postcodes cut to 5 characters: 6", "characters replaced: 10",
+             "fields shortened: 4", "categories that found no slot: 2 (Hopper, Grace M.: Heroes; Ulrich, Lars: music)",
+             "contacts with details a record has no place for: 18"):
+    check("quorbel: import: " + line in err, f"report line {line!r} in: {err}")
+records, names = read_list(phone)
+check(len(records) == 22, f"22 records ({len(records)})")
+check([r[:20] for r in records] == sorted(r[:20] for r in records), "the list is sorted as the save sorts")
+check(names == [b"Friends", b"Work", b"Family", b"Amigos", b"Chess Club", b"Coworkers", b"Suppliers", b"Golf"],
+      f"category names in the order they came: {names}")
+by_last = {split_record(r)["last_name"]: split_record(r) for r in records}
+muller = by_last.get("Müller".encode("cp437"))
+check(muller is not None and muller["first_name"] == "Jürgen".encode("cp437"), "ü kept as the list's byte")
+walesa = by_last.get(b"Walesa")
+check(walesa is not None and walesa["zip_code"] == b"80-82", f"Walesa's postcode cut: {walesa}")
+
+# The same files again: every contact is now a duplicate, nothing is added.
+before = digest(phone)
+rc, _, err = run("-C", "phone", "import", fixture("iphone_30.vcf"), fixture("outlook.csv"))
+check(rc == 0, f"a second import exits 0 ({rc})")
+check("duplicates skipped (already in the list): 4" in err and "records added: 0" in err, f"duplicates: {err}")
+check(digest(phone) == before, "nothing written when every contact was there before")
+
+# --report FILE has every case; --dry-run writes nothing.
+rc, _, err = run("-C", "phone", "import", "--dry-run", "--report", "report.txt", fixture("android_21.vcf"),
+                 fixture("gmail.vcf"))
+check(rc == 0 and "records that would be added: 0" in err, f"dry run: {rc} {err}")
+report = open(os.path.join(run.root, "report.txt"), encoding="utf-8").read()
+check("duplicates skipped (already in the list):\n  Walesa, Lech\n" in report, f"full report:\n{report}")
+check(digest(phone) == before, "a dry run writes nothing")
+
+# --- Exports read by vobject and csv.
+rc, out, err = run("-C", "phone", "export")
+check(rc == 0 and "22 records" in err, f"export exits 0 ({rc}: {err})")
+cards = list(vobject.readComponents(out.decode("utf-8")))
+check(len(cards) == 22, f"vobject reads 22 cards ({len(cards)})")
+check(all(c.version.value == "3.0" for c in cards), "every card is vCard 3.0")
+apple = [c for c in cards if c.n.value.family == "Appleseed"][0]
+check(apple.adr.value.street == "42 Orchard Lane, Apt 3" and apple.adr.value.region == "CA", "ADR as vobject reads it")
+check(apple.bday.value == "--07-04", f"a birthday without its year: {apple.bday.value}")
+check(sorted(apple.categories.value) == ["Friends", "Work"], f"CATEGORIES by name: {apple.categories.value}")
+check(apple.tel.value == "(408)555-0101" and apple.tel.params.get("TYPE") == ["HOME", "VOICE"], "TEL and its TYPE")
+
+rc, out, err = run("-C", "phone", "export", "--format", "vcard4", "--category", "Family")
+cards4 = list(vobject.readComponents(out.decode("utf-8")))
+check(rc == 0 and all(c.version.value == "4.0" for c in cards4), "vCard 4.0")
+check(sorted(c.n.value.family for c in cards4) == ["O'Brien", "Sharma"], f"--category Family: "
+      f"{[c.n.value.family for c in cards4]}")
+
+rc, out, err = run("-C", "phone", "export", "--format", "google", "-o", "google.csv")
+rows = list(csv.DictReader(open(os.path.join(run.root, "google.csv"), encoding="utf-8", newline="")))
+check(rc == 0 and len(rows) == 22, f"google CSV: {rc} {len(rows)} rows")
+sharma = [r for r in rows if r["Last Name"] == "Sharma"][0]
+check(sharma["Labels"] == "Family ::: Chess Club" and sharma["Address 1 - City"] == "Palo Alto", f"google row {sharma}")
+rc, out, err = run("-C", "phone", "export", "--format", "csv", "--category", "2", "--category", "Golf")
+rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"), newline="")))
+check(rc == 0 and rows and all(set(r["Category Numbers"]) & {"2", str(names.index(b"Golf") + 1)} for r in rows),
+      f"--category 2 --category Golf: {rows}")
+rc, out, err = run("-C", "phone", "export", "--format", "abook")
+text = out.decode("utf-8")
+check(rc == 0 and text.startswith("# abook addressbook file") and "\n[21]\n" in text, "abook's file")
+
+# --- -o: whole or not at all, mode 0600, a planted link replaced rather than followed.
+victim = os.path.join(run.root, "victim")
+open(victim, "w").write("keep me")
+os.symlink(victim, os.path.join(run.root, "planted.vcf"))
+rc, _, err = run("-C", "phone", "export", "-o", "planted.vcf")
+check(rc == 0 and open(victim).read() == "keep me", "the link's target is untouched")
+check(not os.path.islink(os.path.join(run.root, "planted.vcf")), "the link itself is replaced")
+check(stat.S_IMODE(os.stat(os.path.join(run.root, "planted.vcf")).st_mode) == 0o600, "mode 0600")
+rc, _, err = run("-C", "phone", "export", "-o", "no-such-folder/x.vcf")
+check(rc == 1 and "nothing was written" in err, f"-o into a folder that is not there: {rc} {err}")
+check(not [n for n in os.listdir(run.root) if n.startswith(".")], f"no temporary file left: {os.listdir(run.root)}")
+
+# --- Malformed files: the line, nothing written.
+for name, line in (("malformed_no_end.vcf", "line 6:"), ("malformed_quote.csv", "line 3:")):
+    rc, _, err = run("-C", "phone", "import", fixture("thunderbird.vcf"), fixture(name))
+    check(rc == 1 and line in err and "nothing was written" in err, f"{name}: {rc} {err}")
+    check(digest(phone) == before, f"{name}: the list untouched")
+
+# --- Usage errors exit 2 with one line and the hint.
+for args, what in ((["import", "--frobnicate", "x.vcf"], "unknown option"),
+                   (["import"], "missing FILE"),
+                   (["import", "--format", "pdf", fixture("gmail.vcf")], "unknown format"),
+                   (["import", "no-such-file.vcf"], "a file that does not exist"),
+                   (["export", "--category", "Nobody"], "no such category"),
+                   (["export", "-o"], "missing -o FILE")):
+    rc, out, err = run("-C", "phone", *args)
+    check(rc == 2 and "quorbel --help" in err, f"{what}: exit {rc}, {err!r}")
+
+# --- FILE - is standard input; --category files everything under a category too.
+fresh = run.folder("fresh")
+rc, _, err = run("-C", fresh, "import", "--category", "Imported", "--category", "3", "-",
+                 stdin=open(fixture("evolution.vcf"), "rb").read())
+records, names = read_list(fresh)
+check(rc == 0 and len(records) == 1, f"standard input: {rc} {err}")
+check(names[0] == b"Imported" and records[0][190] == 0b111, f"--category: {names} {records[0][190]:#x}")
+
+# --- A list with no room: nothing written, and how many would not fit.
+full = run.folder("full")
+with open(os.path.join(full, "QUORBEL.DAT"), "wb") as f:
+    f.write(data_file([record(last_name="R%04d" % i) for i in range(3410)]))
+before_full = digest(full)
+rc, _, err = run("-C", full, "import", fixture("google_current.csv"), fixture("gmail.vcf"))
+check(rc == 1 and "2 of the 4 would not fit" in err, f"capacity: {rc} {err}")
+check(digest(full) == before_full, "a list that would grow past its capacity is not written")
+
+# --- The list open in the full-screen program (its lock held): refused, untouched.
+lock_fd = os.open(os.path.join(phone, "QUORBEL.LCK"), os.O_RDWR | os.O_CREAT, 0o600)
+F_OFD_SETLK = 37
+fcntl.fcntl(lock_fd, F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+rc, _, err = run("-C", "phone", "import", fixture("thunderbird.vcf"))
+check(rc == 1 and "open in another Quorbel" in err, f"locked list: {rc} {err}")
+check(digest(phone) == before, "a locked list is untouched")
+rc, out, err = run("-C", "phone", "export")
+check(rc == 0 and out.count(b"BEGIN:VCARD") == 22, f"a locked list can still be exported: {rc} {err}")
+os.close(lock_fd)
+rc, _, err = run("-C", "phone", "import", "-", stdin=b"BEGIN:VCARD\nVERSION:3.0\nN:Unlocked;Now\nEND:VCARD\n")
+check(rc == 0 and "records added: 1" in err, f"after the lock is gone: {rc} {err}")
+
+# --- --help and the manual page name every option.
+rc, top, _ = run("--help")
+rc_i, imp, _ = run("import", "--help")
+rc_e, exp, _ = run("export", "--help")
+check(rc == 0 and rc_i == 0 and rc_e == 0, "--help exits 0")
+helps = (top + imp + exp).decode()
+for option in ("import", "export", "-C", "--version", "--help", "--format", "--dry-run", "--category", "--report",
+               "-o", "vcard4", "google", "abook", "auto"):
+    check(option in helps, f"--help names {option}")
+rc, out, _ = run("--version")
+check(rc == 0 and out == b"quorbel 1.0\n", f"--version: {out!r}")
+manual = os.path.join(HERE, "..", "..", "doc", "quorbel.1")
+if os.path.exists(manual):
+    text = open(manual, encoding="utf-8").read().replace("\\-", "-")
+    for option in ("--format", "--dry-run", "--category", "--report", "-o", "vcard4", "google", "abook"):
+        check(option in text, f"the manual page names {option}")
+
+run.close()
+finish()
