@@ -68,7 +68,7 @@ void BM_SearchWithoutHit(benchmark::State& st) {
   st.counters["records_per_second"] =
       benchmark::Counter(static_cast<double>(state.record_count), benchmark::Counter::kIsIterationInvariantRate);
 
-  terminal_close("");
+  terminal_close("", 7);
   store_memory = nullptr;
   std::fclose(in);
   std::fclose(out);

@@ -82,7 +82,7 @@ void BM_NextRecordBytes(benchmark::State& st) {
   }
   st.counters["first_draw_bytes"] = static_cast<double>(full);
   st.counters["bytes_per_step"] = static_cast<double>(file_size(out) - full) / static_cast<double>(steps);
-  terminal_close("");
+  terminal_close("", 7);
   console.terminal_is_open = false;
 }
 BENCHMARK(BM_NextRecordBytes);
