@@ -38,12 +38,8 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./$(BENCH_BUILD)/quorbel_bench
 
-# The program looks for its page module where this prefix puts it, so the
-# prefix is set when the program is built, not only when it is copied.
-install: $(BUILD)/build.ninja
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS) --target quorbel quorbel_pages
-	cmake --install $(BUILD)
+install: $(BUILD)/quorbel
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Removes exactly the files that `make install` put in place, as its
 # manifest lists them, under DESTDIR when that is given; folders stay.
