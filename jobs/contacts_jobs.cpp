@@ -92,10 +92,51 @@ int read_whole(const std::string& path, std::string& out) {
   return 0;
 }
 
+bool write_all(int fd, const std::string& data) {
+  const char* at = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // Writes a file whole or not at all: a new file only this process could
 // have made (mode 0600) beside the target, flushed, then renamed over it.
 // A symbolic link planted at the target's name is replaced, not followed.
 bool write_whole(const std::string& path, const std::string& data, std::string& error) {
+  // A pipe or a terminal (-o /dev/stdout, -o /dev/null) is written as it
+  // is: renaming over it would replace it. A link to one is such a stream
+  // too; a link to anything else is replaced, never written through.
+  struct stat st, target;
+  bool exists = lstat(path.c_str(), &st) == 0;
+  bool link = exists && S_ISLNK(st.st_mode);
+  bool stream = exists && (link ? stat(path.c_str(), &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))
+                                : S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+  if (exists && !link && !stream && !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  if (stream) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 || (fstat(fd, &target) == 0 && !S_ISFIFO(target.st_mode) && !S_ISCHR(target.st_mode))) {
+      error = fd < 0 ? std::strerror(errno) : "not a regular file";
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    bool ok = write_all(fd, data);
+    int e = errno;
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      e = errno;
+    }
+    if (!ok) error = std::strerror(e);
+    return ok;
+  }
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -107,19 +148,7 @@ bool write_whole(const std::string& path, const std::string& data, std::string& 
     error = std::strerror(errno);
     return false;
   }
-  const char* at = data.data();
-  size_t left = data.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
+  bool ok = write_all(fd, data);
   if (ok && fsync(fd) != 0) ok = false;
   int e = errno;
   if (close(fd) != 0 && ok) {
@@ -137,18 +166,7 @@ bool write_whole(const std::string& path, const std::string& data, std::string& 
   return ok;
 }
 
-bool write_stdout(const std::string& data) {
-  const char* at = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = write(1, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
+
 
 // -C DIR, when the command line has not handed it on yet.
 void take_list_folder(CLI::App& app, JobContext& context) {
@@ -402,7 +420,7 @@ int run_export(const JobContext& context, const ExportOptions& options) {
   std::string out;
   write_contacts(format, records, category_table, out);
   if (options.output.empty() || options.output == "-") {
-    if (!write_stdout(out)) {
+    if (!write_all(1, out)) {
       std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));
       return kJobFailed;
     }
