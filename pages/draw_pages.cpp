@@ -190,10 +190,21 @@ struct Typesetter {
     }
     if (was_cut && t.record != 0) cut.insert(t.record);
     if (text.empty()) return;
-    double x = t.x - static_cast<double>(r.x) / PANGO_SCALE;
-    if (t.align == kAlignCentre) x += (t.width - static_cast<double>(r.width) / PANGO_SCALE) / 2;
     double y = t.y - static_cast<double>(r.y) / PANGO_SCALE;
     if (t.middle != 0) y += (t.height - static_cast<double>(r.height) / PANGO_SCALE) / 2;
+    if (t.align == kAlignCentre && pango_layout_get_line_count(layout) > 1) {
+      // Each line centred in the box: only now, when the lines are known to
+      // fit, may the layout have a width (with one it would wrap them).
+      pango_layout_set_width(layout, static_cast<int>(std::ceil(t.width * PANGO_SCALE)));
+      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+      cairo_move_to(cr, t.x, y);
+      pango_cairo_show_layout(cr, layout);
+      pango_layout_set_width(layout, -1);
+      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+      return;
+    }
+    double x = t.x - static_cast<double>(r.x) / PANGO_SCALE;
+    if (t.align == kAlignCentre) x += (t.width - static_cast<double>(r.width) / PANGO_SCALE) / 2;
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
   }
@@ -268,8 +279,8 @@ extern "C" __attribute__((visibility("default"))) bool quorbel_draw_pages(const 
   bool png = job->output == kOutputPng;
   double dots = QUORBEL_PNG_DOTS_PER_INCH / 72.0;
   cairo_surface_t* surface =
-      png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(job->page_width * dots)),
-                                       static_cast<int>(std::ceil(job->page_height * dots)))
+      png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(job->page_width * dots - 1e-6)),
+                                       static_cast<int>(std::ceil(job->page_height * dots - 1e-6)))
           : cairo_pdf_surface_create_for_stream(write_output, &output, job->page_width, job->page_height);
   if (!png) {
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, job->title != nullptr ? job->title : "");

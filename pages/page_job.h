@@ -19,6 +19,8 @@ extern "C" {
 // a module of different builds refuse each other.
 #define QUORBEL_PAGE_JOB_VERSION 2
 
+// Left: every line starts at the box's left edge. Centre: each line in the
+// middle of the box's width.
 enum PageTextAlign : uint8_t { kAlignLeft = 0, kAlignCentre = 1 };
 
 // One block of lines. The lines are set in DejaVu Sans at `size` points,

@@ -89,7 +89,7 @@ void start_page(PageBuild& build) {
 
 template <size_t N>
 void add_text(PageBuild& build, const Rect& box, double size, uint32_t record, const char (*lines)[N], int count,
-              uint8_t middle = 0) {
+              uint8_t middle = 0, uint8_t align = kAlignLeft) {
   PageText t{};
   t.x = box.x;
   t.y = box.y;
@@ -101,6 +101,7 @@ void add_text(PageBuild& build, const Rect& box, double size, uint32_t record, c
   t.line_count = static_cast<uint32_t>(count);
   t.record = record;
   t.middle = middle;
+  t.align = align;
   for (int k = 0; k < count; ++k) build.lines.push_back(cp437_to_utf8(lines[k]));
   build.texts.push_back(t);
   ++build.pages.back().text_count;
@@ -259,7 +260,8 @@ PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records)
     }
     char lines[3][kLabelLineSize];
     compose_label_lines(lines);
-    add_text(build, place.text, size, n, lines, 3, 1);
+    // Round labels centre their lines, which the circle's curve frames.
+    add_text(build, place.text, size, n, lines, 3, 1, sheet.shape == LabelShape::Round ? kAlignCentre : kAlignLeft);
   });
   return build;
 }
