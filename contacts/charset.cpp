@@ -104,8 +104,9 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
-bool file_text_as_utf8(std::string_view bytes, std::string& utf8, Charset& found, std::string& error) {
-  utf8.clear();
+bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
+                       std::string& error) {
+  converted.clear();
   if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE)) {
     bool little = static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
     bool big = static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF;
@@ -116,20 +117,22 @@ bool file_text_as_utf8(std::string_view bytes, std::string& utf8, Charset& found
         error = "UTF-16 text ends in half a character";
         return false;
       }
-      utf8.reserve(body.size());
-      iconv_append(body, charset_name(found), utf8);
+      converted.reserve(body.size());
+      iconv_append(body, charset_name(found), converted);
+      text = converted;
       return true;
     }
   }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.remove_prefix(3);
   if (is_utf8(bytes)) {
     found = Charset::Utf8;
-    utf8.assign(bytes.data(), bytes.size());
+    text = bytes;
     return true;
   }
   found = Charset::Windows1252;
-  utf8.reserve(bytes.size() + bytes.size() / 8);
-  iconv_append(bytes, "WINDOWS-1252", utf8);
+  converted.reserve(bytes.size() + bytes.size() / 8);
+  iconv_append(bytes, "WINDOWS-1252", converted);
+  text = converted;
   return true;
 }
 

@@ -16,10 +16,12 @@ const char* charset_name(Charset charset);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool is_utf8(std::string_view bytes);
 
-// The text of a whole file as UTF-8 without a byte-order mark. `found` tells
-// what it was. False, with the reason, only for UTF-16 that ends in half a
-// character.
-bool file_text_as_utf8(std::string_view bytes, std::string& utf8, Charset& found, std::string& error);
+// The text of a whole file as UTF-8 without a byte-order mark: a view of
+// `bytes` themselves when they are UTF-8 already, else of `converted`.
+// `found` tells what it was. False, with the reason, only for UTF-16 that
+// ends in half a character.
+bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
+                       std::string& error);
 
 // Bytes in the named character set (a vCard 2.1 CHARSET parameter) as UTF-8.
 // An unknown name is taken as UTF-8 when the bytes are, else Windows-1252.

@@ -24,15 +24,17 @@ TEST(Charset, DecidedFromTheBytes) {
       {"\xED\xA0\x80", Charset::Windows1252, "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
   };
   for (const Case& c : cases) {
-    std::string out, error;
+    std::string converted, error;
+    std::string_view out;
     Charset found;
-    ASSERT_TRUE(file_text_as_utf8(c.bytes, out, found, error)) << c.bytes;
+    ASSERT_TRUE(file_text_as_utf8(c.bytes, converted, out, found, error)) << c.bytes;
     EXPECT_EQ(c.charset, found) << c.bytes;
     EXPECT_EQ(c.utf8, out) << c.bytes;
   }
-  std::string out, error;
+  std::string converted, error;
+  std::string_view out;
   Charset found;
-  EXPECT_FALSE(file_text_as_utf8(std::string("\xFF\xFEh\0x", 5), out, found, error));
+  EXPECT_FALSE(file_text_as_utf8(std::string("\xFF\xFEh\0x", 5), converted, out, found, error));
   EXPECT_EQ("UTF-16 text ends in half a character", error);
 }
 

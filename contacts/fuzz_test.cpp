@@ -75,9 +75,10 @@ std::string mutate(std::string text, std::mt19937& random) {
 
 // Reads all of it; fails when the reader stops making progress.
 void read_all(const std::string& bytes, ContactFormat format) {
-  std::string text, error;
+  std::string converted, error;
+  std::string_view text;
   Charset charset;
-  if (!file_text_as_utf8(bytes, text, charset, error)) return;
+  if (!file_text_as_utf8(bytes, converted, text, charset, error)) return;
   ContactReader reader;
   if (!start_reading(reader, text, format)) {
     EXPECT_GE(reader.error_line, 1);

@@ -38,7 +38,7 @@ bool is_title(std::string_view w) {
   static const char* const kTitles[] = {"MR", "MRS", "MS", "MISS", "DR", "PROF", "REV", "SIR", "MX", "HR", "FR"};
   if (!w.empty() && w.back() == '.') w.remove_suffix(1);
   for (const char* t : kTitles)
-    if (equals_nocase(w, t)) return true;
+    if (equals_nocase_n(w, t, std::strlen(t))) return true;
   return false;
 }
 
@@ -47,7 +47,7 @@ bool is_suffix(std::string_view w) {
   if (!w.empty() && w.back() == '.') w.remove_suffix(1);
   if (!w.empty() && w.back() == ',') w.remove_suffix(1);
   for (const char* s : kSuffixes)
-    if (equals_nocase(w, s)) return true;
+    if (equals_nocase_n(w, s, std::strlen(s))) return true;
   return false;
 }
 
@@ -144,12 +144,21 @@ int number(std::string_view s) {
 bool valid_month_day(int month, int day) { return month >= 1 && month <= 12 && day >= 1 && day <= 31; }
 
 std::string iso(int year, int month, int day) {
-  char b[40];
-  if (year < 0)
-    std::snprintf(b, sizeof b, "--%02d-%02d", month, day);
-  else
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", year, month, day);
-  return b;
+  char b[10];
+  char* p = b;
+  if (year < 0) {
+    *p++ = '-';
+    *p++ = '-';
+  } else {
+    for (int d = 1000; d > 0; d /= 10) *p++ = static_cast<char>('0' + year / d % 10);
+    *p++ = '-';
+  }
+  *p++ = static_cast<char>('0' + month / 10);
+  *p++ = static_cast<char>('0' + month % 10);
+  *p++ = '-';
+  *p++ = static_cast<char>('0' + day / 10);
+  *p++ = static_cast<char>('0' + day % 10);
+  return std::string(b, p - b);
 }
 
 // Picks the index of the preferred entry, else the first that `second`
@@ -171,7 +180,7 @@ size_t choose(const std::vector<T>& items, A second, B third) {
 // letters and a leading + stay. Gives true when it fits without a cut.
 bool squeeze_phone(std::string& pc, size_t width) {
   if (pc.size() <= width) return true;
-  std::string out;
+  std::string out;  // seldom: only numbers too long for the field
   for (char c : pc)
     if (c != ' ' && c != '\t' && static_cast<unsigned char>(c) != 0xFF) out.push_back(c);
   if (out.size() > width) {
@@ -194,7 +203,6 @@ unsigned char upper_pc(unsigned char c) { return c >= 'a' && c <= 'z' ? static_c
 
 void clear_mapped(MappedContact& m) {
   m.has_name = false;
-  m.name.clear();
   m.shortened = 0;
   m.shortened_fields.clear();
   m.postcode.clear();
@@ -314,20 +322,22 @@ bool birthday_is_date(std::string_view b) {
 void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
   clear_mapped(m);
   std::memset(&record, 0, sizeof record);
-  std::string scratch;
-  scratch.reserve(64);
+  // Buffers kept from one contact to the next: no allocation per contact.
+  static thread_local std::string scratch, split_family, split_given, split_middle, street, pc;
   m.lost = c.lost;
 
   // Names.
-  std::string split_family, split_given, split_middle;
   const std::string* family = &c.family;
   const std::string* given = &c.given;
   const std::string* middle = &c.middle;
   if (blank_text(c.family) && blank_text(c.given) && blank_text(c.middle) && !blank_text(c.formatted)) {
-    if (c.company || (!c.organisation.empty() && trim_blanks(c.formatted) == trim_blanks(c.organisation)))
+    if (c.company || (!c.organisation.empty() && trim_blanks(c.formatted) == trim_blanks(c.organisation))) {
       split_family.assign(trim_blanks(c.formatted));
-    else
+      split_given.clear();
+      split_middle.clear();
+    } else {
       split_name(c.formatted, split_family, split_given, split_middle);
+    }
     family = &split_family;
     given = &split_given;
     middle = &split_middle;
@@ -337,7 +347,6 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
   put_field(record.first_name, sizeof record.first_name, *given, "first name", m, scratch);
   put_field(record.middle_name, sizeof record.middle_name, *middle, "middle name", m, scratch);
   m.has_name = record.last_name[0] != 0 || record.first_name[0] != 0 || record.middle_name[0] != 0;
-  m.name = record_name_line(record);
   if (!m.has_name) return;
 
   // The postal address.
@@ -345,7 +354,7 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
     size_t k = choose(
         c.addresses, [](const ContactAddress& a) { return a.home; }, [](const ContactAddress&) { return false; });
     const ContactAddress& a = c.addresses[k];
-    std::string street;
+    street.clear();
     // Lines of a street become one line.
     for (size_t i = 0; i < a.street.size(); ++i) {
       char ch = a.street[i];
@@ -397,7 +406,7 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
         c.phones, [](const ContactPhone& p) { return p.home; }, [](const ContactPhone& p) { return p.cell; });
     scratch.clear();
     m.replaced += append_pc_text(c.phones[k].number, scratch, &m.replaced_text);
-    std::string pc = scratch;
+    pc = scratch;
     bool whole = squeeze_phone(pc, sizeof record.phone_number);
     std::memcpy(record.phone_number, pc.data(), whole ? pc.size() : sizeof record.phone_number);
     if (!whole) {

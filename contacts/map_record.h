@@ -15,7 +15,6 @@
 // What became of one contact on its way into a record.
 struct MappedContact {
   bool has_name = false;
-  std::string name;              // the record's name line (UTF-8), to name it in the report
   int shortened = 0;             // fields cut to their width
   std::string shortened_fields;  // which, as "address, notes"
   std::string postcode;          // the postcode as written, when it had to be cut

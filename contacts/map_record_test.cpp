@@ -130,7 +130,7 @@ TEST(MapContact, FieldsCutAtTheirWidthAndCounted) {
   EXPECT_EQ("last name, notes", m.shortened_fields);
   EXPECT_EQ(1, m.replaced);
   EXPECT_EQ("\xC5\x81", m.replaced_text);
-  EXPECT_EQ("Abcdefghijklmnopqrst, Lukasz", m.name);
+  EXPECT_EQ("Abcdefghijklmnopqrst, Lukasz", record_name_line(r));
 }
 
 TEST(CategorySlot, MatchedLetterCaseAsideElseFirstBlank) {

@@ -45,13 +45,20 @@ bool says_quoted_printable(std::string_view line) {
   return false;
 }
 
-// The next content line, unfolded, into r.logical; `first` is the line it
-// began on. False at the end of the text.
-bool next_content_line(ContactReader& r, Version version, int& first) {
+// The next content line, unfolded: a view of the text itself when nothing
+// continues it, else assembled in r.logical. `first` is the line it began
+// on. False at the end of the text.
+bool next_content_line(ContactReader& r, Version version, int& first, std::string_view& line) {
   if (r.at >= r.end) return false;
   first = r.line;
   std::string_view physical = take_physical_line(r);
-  bool qp = says_quoted_printable(physical);
+  bool folded = r.at < r.end && (*r.at == ' ' || *r.at == '\t');
+  bool soft = !physical.empty() && physical.back() == '=';
+  bool qp = (folded || soft) && says_quoted_printable(physical);
+  if (!folded && !(soft && qp)) {
+    line = physical;
+    return true;
+  }
   r.logical.assign(physical.data(), physical.size());
   for (;;) {
     if (qp && !r.logical.empty() && r.logical.back() == '=' && r.at < r.end) {
@@ -66,8 +73,38 @@ bool next_content_line(ContactReader& r, Version version, int& first) {
       r.logical.append(physical.data(), physical.size());
       continue;
     }
+    line = r.logical;
     return true;
   }
+}
+
+enum class Property {
+  Other, Begin, End, Version, N, Fn, Adr, Label, Tel, Bday, Note, Categories, Org, Email, Title, Nickname, Url, Photo,
+  Lost, ShowAs, ExactBirthday, CategoryNumbers, CategoryNames,
+};
+
+struct PropertyName {
+  const char* name;
+  size_t length;
+  Property property;
+};
+#define P(name, property) {name, sizeof name - 1, Property::property}
+constexpr PropertyName kProperties[] = {
+    P("N", N), P("FN", Fn), P("TEL", Tel), P("ADR", Adr), P("END", End), P("BEGIN", Begin), P("VERSION", Version),
+    P("EMAIL", Email), P("NOTE", Note), P("BDAY", Bday), P("CATEGORIES", Categories), P("ORG", Org),
+    P("LABEL", Label), P("TITLE", Title), P("ROLE", Title), P("NICKNAME", Nickname), P("URL", Url),
+    P("PHOTO", Photo), P("LOGO", Photo), P("IMPP", Lost), P("ANNIVERSARY", Lost), P("RELATED", Lost),
+    P("X-ANNIVERSARY", Lost), P("X-AIM", Lost), P("X-ICQ", Lost), P("X-JABBER", Lost), P("X-MSN", Lost),
+    P("X-YAHOO", Lost), P("X-SKYPE", Lost), P("X-GOOGLE-TALK", Lost), P("X-ABRELATEDNAMES", Lost),
+    P("X-SOCIALPROFILE", Lost), P("X-ABSHOWAS", ShowAs), P("X-QUORBEL-BIRTHDAY", ExactBirthday),
+    P("X-QUORBEL-CATEGORIES", CategoryNumbers), P("X-QUORBEL-CATEGORY-NAMES", CategoryNames),
+};
+#undef P
+
+Property property_of(std::string_view name) {
+  for (const PropertyName& p : kProperties)
+    if (p.length == name.size() && equals_nocase_n(name, p.name, p.length)) return p.property;
+  return Property::Other;
 }
 
 void apply_type(std::string_view type, Params& p) {
@@ -199,6 +236,10 @@ std::string_view next_component(std::string_view& rest, char separator) {
 }
 
 void append_unescaped(std::string_view text, std::string& out) {
+  if (std::memchr(text.data(), '\\', text.size()) == nullptr) {
+    out.append(text.data(), text.size());
+    return;
+  }
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) continue;
@@ -250,10 +291,10 @@ void address_from_label(std::string_view label, ContactAddress& a) {
   }
 }
 
-void add_property(ContactReader& r, std::string_view name, const Params& params, std::string_view value,
-                  Contact& c, bool& has_label) {
+void add_property(ContactReader& r, Property property, const Params& params, std::string_view value, Contact& c,
+                  bool& has_label) {
   if (params.base64) {
-    if (equals_nocase(name, "PHOTO") || equals_nocase(name, "LOGO")) c.lost |= kLostPhoto;
+    if (property == Property::Photo) c.lost |= kLostPhoto;
     return;
   }
   if (params.quoted_printable) {
@@ -263,103 +304,124 @@ void add_property(ContactReader& r, std::string_view name, const Params& params,
     value = r.value;
   }
   std::string_view rest = value;
-  if (equals_nocase(name, "N")) {
-    if (!c.family.empty() || !c.given.empty() || !c.middle.empty()) return;
-    set_unescaped(next_component(rest, ';'), c.family);
-    set_unescaped(next_component(rest, ';'), c.given);
-    // Several additional names are separated by commas.
-    std::string_view middles = next_component(rest, ';'), one;
-    bool first = true;
-    while (middles.data() != nullptr && !middles.empty()) {
-      one = next_component(middles, ',');
-      if (!first && !one.empty()) c.middle.push_back(' ');
-      append_unescaped(one, c.middle);
-      first = false;
+  switch (property) {
+    case Property::N: {
+      if (!c.family.empty() || !c.given.empty() || !c.middle.empty()) return;
+      set_unescaped(next_component(rest, ';'), c.family);
+      set_unescaped(next_component(rest, ';'), c.given);
+      // Several additional names are separated by commas.
+      std::string_view middles = next_component(rest, ';'), one;
+      bool first = true;
+      while (middles.data() != nullptr && !middles.empty()) {
+        one = next_component(middles, ',');
+        if (!first && !one.empty()) c.middle.push_back(' ');
+        append_unescaped(one, c.middle);
+        first = false;
     }
-    set_unescaped(next_component(rest, ';'), c.prefix);
-    set_unescaped(next_component(rest, ';'), c.suffix);
-  } else if (equals_nocase(name, "FN")) {
-    if (c.formatted.empty()) set_unescaped(value, c.formatted);
-  } else if (equals_nocase(name, "ADR")) {
-    ContactAddress a;
-    set_unescaped(next_component(rest, ';'), a.po_box);
-    set_unescaped(next_component(rest, ';'), a.extended);
-    set_unescaped(next_component(rest, ';'), a.street);
-    set_unescaped(next_component(rest, ';'), a.city);
-    set_unescaped(next_component(rest, ';'), a.region);
-    set_unescaped(next_component(rest, ';'), a.postcode);
-    set_unescaped(next_component(rest, ';'), a.country);
-    if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.city.empty() && a.region.empty() &&
-        a.postcode.empty() && a.country.empty())
-      return;
-    a.preference = params.preference;
-    a.home = params.home;
-    c.addresses.push_back(std::move(a));
-  } else if (equals_nocase(name, "LABEL")) {
-    if (!has_label && !trim_blanks(value).empty()) {
-      has_label = true;
-      set_unescaped(value, r.label);
+      set_unescaped(next_component(rest, ';'), c.prefix);
+      set_unescaped(next_component(rest, ';'), c.suffix);
+      break;
     }
-  } else if (equals_nocase(name, "TEL")) {
-    ContactPhone p;
-    if (starts_nocase(value, "TEL:")) value.remove_prefix(4);
-    set_unescaped(value, p.number);
-    if (p.number.empty()) return;
-    p.preference = params.preference;
-    p.home = params.home;
-    p.cell = params.cell;
-    c.phones.push_back(std::move(p));
-  } else if (equals_nocase(name, "BDAY")) {
-    set_unescaped(value, c.birthday);
-    // Apple marks a birthday without a year with a stand-in year.
-    if (!params.omit_year.empty() && c.birthday.size() > params.omit_year.size() &&
-        c.birthday.compare(0, params.omit_year.size(), params.omit_year) == 0 &&
-        c.birthday[params.omit_year.size()] == '-')
-      c.birthday.replace(0, params.omit_year.size(), "-");
-  } else if (equals_nocase(name, "NOTE")) {
-    if (!c.note.empty()) c.note.push_back(' ');
-    append_unescaped(value, c.note);
-  } else if (equals_nocase(name, "CATEGORIES")) {
-    while (rest.data() != nullptr) {
-      std::string_view one = next_component(rest, ',');
-      r.scratch.clear();
-      append_unescaped(one, r.scratch);
-      std::string_view name_only = trim_blanks(r.scratch);
-      if (!name_only.empty()) c.categories.emplace_back(name_only);
+    case Property::Fn:
+      if (c.formatted.empty()) set_unescaped(value, c.formatted);
+      break;
+    case Property::Adr: {
+      ContactAddress a;
+      set_unescaped(next_component(rest, ';'), a.po_box);
+      set_unescaped(next_component(rest, ';'), a.extended);
+      set_unescaped(next_component(rest, ';'), a.street);
+      set_unescaped(next_component(rest, ';'), a.city);
+      set_unescaped(next_component(rest, ';'), a.region);
+      set_unescaped(next_component(rest, ';'), a.postcode);
+      set_unescaped(next_component(rest, ';'), a.country);
+      if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.city.empty() && a.region.empty() &&
+          a.postcode.empty() && a.country.empty())
+        return;
+      a.preference = params.preference;
+      a.home = params.home;
+      c.addresses.push_back(std::move(a));
+      break;
     }
-  } else if (equals_nocase(name, "ORG")) {
-    if (!trim_blanks(value).empty()) {
-      c.lost |= kLostOrganisation;
-      set_unescaped(next_component(rest, ';'), c.organisation);
+    case Property::Label:
+      if (!has_label && !trim_blanks(value).empty()) {
+        has_label = true;
+        set_unescaped(value, r.label);
     }
-  } else if (equals_nocase(name, "EMAIL")) {
-    if (!trim_blanks(value).empty()) c.lost |= kLostEmail;
-  } else if (equals_nocase(name, "TITLE") || equals_nocase(name, "ROLE")) {
-    if (!trim_blanks(value).empty()) c.lost |= kLostTitle;
-  } else if (equals_nocase(name, "NICKNAME")) {
-    if (!trim_blanks(value).empty()) c.lost |= kLostNickname;
-  } else if (equals_nocase(name, "URL")) {
-    if (!trim_blanks(value).empty()) c.lost |= kLostWebsite;
-  } else if (equals_nocase(name, "PHOTO") || equals_nocase(name, "LOGO")) {
-    if (!trim_blanks(value).empty()) c.lost |= kLostPhoto;
-  } else if (equals_nocase(name, "IMPP") || equals_nocase(name, "ANNIVERSARY") || equals_nocase(name, "RELATED") ||
-             equals_nocase(name, "X-ANNIVERSARY") || equals_nocase(name, "X-AIM") || equals_nocase(name, "X-ICQ") ||
-             equals_nocase(name, "X-JABBER") || equals_nocase(name, "X-MSN") || equals_nocase(name, "X-YAHOO") ||
-             equals_nocase(name, "X-SKYPE") || equals_nocase(name, "X-GOOGLE-TALK") ||
-             equals_nocase(name, "X-ABRELATEDNAMES") || equals_nocase(name, "X-SOCIALPROFILE")) {
-    if (!trim_blanks(value).empty()) c.lost |= kLostOther;
-  } else if (equals_nocase(name, "X-ABSHOWAS")) {
-    if (equals_nocase(trim_blanks(value), "COMPANY")) c.company = true;
-  } else if (equals_nocase(name, "X-QUORBEL-BIRTHDAY")) {
-    c.has_exact_birthday = true;
-    set_unescaped(value, c.exact_birthday);
-  } else if (equals_nocase(name, "X-QUORBEL-CATEGORIES")) {
-    c.has_category_numbers = true;
-    for (char d : value)
-      if (d >= '1' && d <= '8') c.category_numbers |= static_cast<uint8_t>(1u << (d - '1'));
-  } else if (equals_nocase(name, "X-QUORBEL-CATEGORY-NAMES")) {
-    c.has_category_names = true;
-    for (std::string& n : c.category_names) set_unescaped(next_component(rest, ';'), n);
+      break;
+    case Property::Tel: {
+      ContactPhone p;
+      if (starts_nocase(value, "TEL:")) value.remove_prefix(4);
+      set_unescaped(value, p.number);
+      if (p.number.empty()) return;
+      p.preference = params.preference;
+      p.home = params.home;
+      p.cell = params.cell;
+      c.phones.push_back(std::move(p));
+      break;
+    }
+    case Property::Bday:
+      set_unescaped(value, c.birthday);
+      // Apple marks a birthday without a year with a stand-in year.
+      if (!params.omit_year.empty() && c.birthday.size() > params.omit_year.size() &&
+          c.birthday.compare(0, params.omit_year.size(), params.omit_year) == 0 &&
+          c.birthday[params.omit_year.size()] == '-')
+        c.birthday.replace(0, params.omit_year.size(), "-");
+      break;
+    case Property::Note:
+      if (!c.note.empty()) c.note.push_back(' ');
+      append_unescaped(value, c.note);
+      break;
+    case Property::Categories:
+      while (rest.data() != nullptr) {
+        std::string_view one = next_component(rest, ',');
+        r.scratch.clear();
+        append_unescaped(one, r.scratch);
+        std::string_view name_only = trim_blanks(r.scratch);
+        if (!name_only.empty()) c.categories.emplace_back(name_only);
+    }
+      break;
+    case Property::Org:
+      if (!trim_blanks(value).empty()) {
+        c.lost |= kLostOrganisation;
+        set_unescaped(next_component(rest, ';'), c.organisation);
+    }
+      break;
+    case Property::Email:
+      if (!trim_blanks(value).empty()) c.lost |= kLostEmail;
+      break;
+    case Property::Title:
+      if (!trim_blanks(value).empty()) c.lost |= kLostTitle;
+      break;
+    case Property::Nickname:
+      if (!trim_blanks(value).empty()) c.lost |= kLostNickname;
+      break;
+    case Property::Url:
+      if (!trim_blanks(value).empty()) c.lost |= kLostWebsite;
+      break;
+    case Property::Photo:
+      if (!trim_blanks(value).empty()) c.lost |= kLostPhoto;
+      break;
+    case Property::Lost:
+      if (!trim_blanks(value).empty()) c.lost |= kLostOther;
+      break;
+    case Property::ShowAs:
+      if (equals_nocase(trim_blanks(value), "COMPANY")) c.company = true;
+      break;
+    case Property::ExactBirthday:
+      c.has_exact_birthday = true;
+      set_unescaped(value, c.exact_birthday);
+      break;
+    case Property::CategoryNumbers:
+      c.has_category_numbers = true;
+      for (char d : value)
+        if (d >= '1' && d <= '8') c.category_numbers |= static_cast<uint8_t>(1u << (d - '1'));
+      break;
+    case Property::CategoryNames:
+      c.has_category_names = true;
+      for (std::string& n : c.category_names) set_unescaped(next_component(rest, ';'), n);
+      break;
+    default:
+      break;
   }
 }
 
@@ -377,8 +439,8 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
   bool has_label = false;
   Version version = Version::V30;
   int first = 0;
-  while (next_content_line(r, version, first)) {
-    std::string_view line = r.logical;
+  std::string_view line;
+  while (next_content_line(r, version, first, line)) {
     if (blank(line)) continue;
     std::string_view name, value;
     Params params;
@@ -386,8 +448,8 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       fail(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
       return ReadStep::Malformed;
     }
-    name = trim_blanks(name);
-    if (equals_nocase(name, "BEGIN")) {
+    Property property = property_of(trim_blanks(name));
+    if (property == Property::Begin) {
       if (in_card) {
         fail(r, first, "BEGIN inside a card that has no END:VCARD yet");
         return ReadStep::Malformed;
@@ -402,22 +464,22 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       continue;
     }
     if (!in_card) {
-      fail(r, first, equals_nocase(name, "END") ? "END:VCARD without BEGIN:VCARD" : "text outside a card");
+      fail(r, first, property == Property::End ? "END:VCARD without BEGIN:VCARD" : "text outside a card");
       return ReadStep::Malformed;
     }
-    if (equals_nocase(name, "END")) {
+    if (property == Property::End) {
       if (!has_label || !c.addresses.empty()) return ReadStep::Contact;
       ContactAddress a;
       address_from_label(r.label, a);
       c.addresses.push_back(std::move(a));
       return ReadStep::Contact;
     }
-    if (equals_nocase(name, "VERSION")) {
+    if (property == Property::Version) {
       std::string_view v = trim_blanks(value);
       version = v == "2.1" ? Version::V21 : v == "4.0" ? Version::V40 : Version::V30;
       continue;
     }
-    add_property(r, name, params, value, c, has_label);
+    add_property(r, property, params, value, c, has_label);
   }
   if (in_card) {
     fail(r, c.line, "the card begun here has no END:VCARD");

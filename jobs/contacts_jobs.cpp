@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,13 +57,21 @@ const char* const kReportLines[kReportKinds] = {
 };
 
 struct ImportReport {
+  bool every_case = false;  // --report FILE: all of them, not only the first few
   long count[kReportKinds] = {};
+  long listed[kReportKinds] = {};  // cases, as against what they count
   std::vector<std::string> cases[kReportKinds];
 };
 
-void add_case(ImportReport& report, ReportKind kind, long n, std::string text) {
+// Whether the next case of a kind is kept for the report.
+bool keeps_case(const ImportReport& report, ReportKind kind) {
+  return report.every_case || report.cases[kind].size() < static_cast<size_t>(kExamples);
+}
+
+void add_case(ImportReport& report, ReportKind kind, long n, const std::string& name, const std::string& what) {
   report.count[kind] += n;
-  report.cases[kind].push_back(std::move(text));
+  ++report.listed[kind];
+  if (keeps_case(report, kind)) report.cases[kind].push_back(what.empty() ? name : name + ": " + what);
 }
 
 // The whole content of a file, or of standard input for "-". Gives 0, or
@@ -75,10 +84,13 @@ int read_whole(const std::string& path, std::string& out) {
     if (fd != 0) close(fd);
     return EISDIR;
   }
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
+  // Straight into the string: one more byte than the file has, so that
+  // its end is seen without growing.
+  size_t used = 0;
+  out.resize(fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536);
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t n = read(fd, &out[used], out.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int e = errno;
@@ -86,8 +98,9 @@ int read_whole(const std::string& path, std::string& out) {
       return e;
     }
     if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  out.resize(used);
   if (fd != 0) close(fd);
   return 0;
 }
@@ -197,7 +210,8 @@ std::string summary_line(const ImportReport& report, int kind, bool examples) {
     if (i > 0) line.append("; ");
     line.append(report.cases[kind][i]);
   }
-  if (n > static_cast<size_t>(kExamples)) line.append("; and ").append(std::to_string(n - kExamples)).append(" more");
+  long more = report.listed[kind] - std::min<long>(static_cast<long>(n), kExamples);
+  if (more > 0) line.append("; and ").append(std::to_string(more)).append(" more");
   line.append(")");
   return line;
 }
@@ -276,20 +290,24 @@ int run_import(const JobContext& context, const ImportOptions& options) {
   for (uint16_t n = 1; n <= state.record_count; ++n) existing.insert(duplicate_key(*record_slot(n)));
 
   ImportReport report;
-  std::vector<AddressRecord> records;
+  report.every_case = !options.report.empty();
+  // Mapped records go straight into the free slots above the list: nothing
+  // counts them as the list's until every one was read and they all fit.
+  const size_t room = state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0;
+  size_t added = 0;
   std::string heads;
   Contact contact;
   MappedContact mapped;
   ContactReader reader;
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& file = options.files[i];
-    std::string text, error;
+    std::string converted, error;
+    std::string_view text;
     Charset charset;
-    if (!file_text_as_utf8(contents[i], text, charset, error)) {
+    if (!file_text_as_utf8(contents[i], converted, text, charset, error)) {
       std::fprintf(stderr, "quorbel: import: %s: %s; nothing was written\n", file.c_str(), error.c_str());
       return kJobFailed;
     }
-    std::string().swap(contents[i]);
     if (!start_reading(reader, text, forced)) {
       std::fprintf(stderr, "quorbel: import: %s: line %d: %s; nothing was written\n", file.c_str(), reader.error_line,
                    reader.error.c_str());
@@ -309,7 +327,7 @@ int run_import(const JobContext& context, const ImportOptions& options) {
       AddressRecord record;
       map_contact(contact, record, mapped);
       if (!mapped.has_name) {
-        add_case(report, kNoName, 1, file + " line " + std::to_string(contact.line));
+        add_case(report, kNoName, 1, file + " line " + std::to_string(contact.line), "");
         continue;
       }
       if (contact.has_category_names && !decided) {
@@ -317,26 +335,35 @@ int run_import(const JobContext& context, const ImportOptions& options) {
         use_numbers = adopt_category_names(contact, table);
       }
       if (existing.count(duplicate_key(record)) != 0) {
-        add_case(report, kDuplicates, 1, mapped.name);
+        add_case(report, kDuplicates, 1, record_name_line(record), "");
         continue;
       }
       CategoryMask mask = use_numbers && contact.has_category_numbers ? contact.category_numbers
                                                                       : categories_by_name(contact, table, mapped);
       record.categories = mask | extra;
-      records.push_back(record);
-      const std::string& name = mapped.name;
-      if (mapped.shortened > 0) add_case(report, kShortened, mapped.shortened, name + ": " + mapped.shortened_fields);
+      if (added < room) *record_slot(static_cast<uint16_t>(state.record_count + 1 + added)) = record;
+      ++added;
+      // The record's name line names it in the report; made only when a
+      // case of it is kept.
+      std::string name;
+      auto named = [&](ReportKind kind) -> const std::string& {
+        if (name.empty() && keeps_case(report, kind)) name = record_name_line(record);
+        return name;
+      };
+      if (mapped.shortened > 0) add_case(report, kShortened, mapped.shortened, named(kShortened), mapped.shortened_fields);
       if (!mapped.postcode.empty()) {
-        std::string kept(record.zip_code, field_length(record.zip_code, sizeof record.zip_code));
-        add_case(report, kPostcodes, 1, name + ": " + mapped.postcode);
+        std::string what;
+        if (keeps_case(report, kPostcodes)) append_field_utf8(record.zip_code, sizeof record.zip_code, what);
+        add_case(report, kPostcodes, 1, named(kPostcodes), mapped.postcode + " kept as " + what);
       }
-      if (mapped.replaced > 0) add_case(report, kReplaced, mapped.replaced, name + ": " + mapped.replaced_text);
+      if (mapped.replaced > 0) add_case(report, kReplaced, mapped.replaced, named(kReplaced), mapped.replaced_text);
       if (!mapped.no_slot.empty()) {
         long n = 1;
         for (char c : mapped.no_slot) n += c == ',';
-        add_case(report, kNoSlot, n, name + ": " + mapped.no_slot);
+        add_case(report, kNoSlot, n, named(kNoSlot), mapped.no_slot);
       }
-      if (mapped.lost != 0) add_case(report, kNotKept, 1, name + ": " + lost_text(mapped.lost));
+      if (mapped.lost != 0)
+        add_case(report, kNotKept, 1, named(kNotKept), keeps_case(report, kNotKept) ? lost_text(mapped.lost) : "");
     }
     if (contacts == 0) {
       std::fprintf(stderr, "quorbel: import: %s: no contacts in the file; nothing was written\n", file.c_str());
@@ -350,14 +377,11 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     heads.append(head).push_back('\n');
   }
 
-  size_t room = state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0;
-  bool fits = records.size() <= room;
-  std::fputs(report_summary(report, fits ? records.size() : 0, options.dry_run, true, "quorbel: import: ").c_str(),
-             stderr);
+  bool fits = added <= room;
+  std::fputs(report_summary(report, fits ? added : 0, options.dry_run, true, "quorbel: import: ").c_str(), stderr);
   if (!options.report.empty()) {
     std::string error;
-    if (!write_whole(job_path(context, options.report), full_report(report, fits ? records.size() : 0,
-                                                                     options.dry_run, heads),
+    if (!write_whole(job_path(context, options.report), full_report(report, fits ? added : 0, options.dry_run, heads),
                      error)) {
       std::fprintf(stderr, "quorbel: import: --report %s: %s; nothing was written\n", options.report.c_str(),
                    error.c_str());
@@ -368,15 +392,12 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     std::fprintf(stderr,
                  "quorbel: import: the list has room for %zu more records: %zu of the %zu would not fit; nothing "
                  "was written\n",
-                 room, records.size() - room, records.size());
+                 room, added - room, added);
     return kJobFailed;
   }
-  if (options.dry_run || records.empty()) return kJobDone;
+  if (options.dry_run || added == 0) return kJobDone;
 
-  for (const AddressRecord& record : records) {
-    *record_slot(state.record_count + 1) = record;
-    ++state.record_count;
-  }
+  state.record_count = static_cast<uint16_t>(state.record_count + added);
   category_table = table;
   state.modified = 1;
   if (!save_job_list()) return kJobFailed;

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Contacts in and out, side by side with abook: the CPU time (user + system)
+# of importing a 3,412-contact vCard 3.0 file (about 820 KB) into an empty
+# list and of exporting that list, against the CPU time of
+#   abook --convert --informat vcard --outformat csv
+# on the same file. Each Quorbel figure should be at most half of abook's.
+#
+#   bench/contacts_bench.sh [path/to/quorbel]     (default: build/quorbel)
+#
+# Needs hyperfine and abook (scripts/deps.sh bench). Not run by the tests.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+quorbel=$(realpath "${1:-$here/build/quorbel}")
+for tool in hyperfine abook python3; do
+  command -v "$tool" >/dev/null || { echo "contacts_bench: $tool is not installed (scripts/deps.sh bench)" >&2; exit 1; }
+done
+work=$(mktemp -d /tmp/quorbel-contacts-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/list"
+
+# 3,412 cards of the kind a phone exports: a name, a home address, a phone,
+# an e-mail, a birthday, a note and categories, 240 bytes or so each.
+python3 - "$work/contacts.vcf" <<'PY'
+import random, sys
+rnd = random.Random(3412)
+first = ["James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda", "William", "Élodie",
+         "David", "Barbara", "Richard", "Susan", "Joseph", "Jessica", "Thomas", "Sarah", "Charles", "Zoë"]
+last = ["Smith", "Johnson", "Williams", "Brown", "Jones", "García", "Miller", "Davis", "Rodríguez", "Martinez",
+        "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin"]
+streets = ["Main St", "Oak Ave", "Maple Dr", "Cedar Ln", "Elm St", "Pine Rd", "Washington Blvd", "Lake View Ct"]
+cities = [("Springfield", "IL", "62704"), ("Portland", "OR", "97201"), ("Austin", "TX", "78701"),
+          ("Boston", "MA", "02108"), ("Denver", "CO", "80202"), ("Madison", "WI", "53703")]
+groups = ["Family", "Friends", "Work", "Club"]
+with open(sys.argv[1], "w", encoding="utf-8", newline="") as f:
+    for i in range(3412):
+        g, l = rnd.choice(first), rnd.choice(last)
+        city, state, zip_code = rnd.choice(cities)
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\n")
+        f.write(f"N:{l};{g};;;\r\nFN:{g} {l}\r\n")
+        f.write(f"ADR;TYPE=HOME:;;{rnd.randint(1, 9999)} {rnd.choice(streets)};{city};{state};{zip_code};\r\n")
+        f.write(f"TEL;TYPE=HOME,VOICE:({rnd.randint(200, 999)}) 555-{rnd.randint(0, 9999):04d}\r\n")
+        f.write(f"EMAIL:{g[0].lower()}{l.lower()}{i}@example.com\r\n")
+        f.write(f"BDAY:{rnd.randint(1940, 2005)}-{rnd.randint(1, 12):02d}-{rnd.randint(1, 28):02d}\r\n")
+        f.write(f"NOTE:Met at the {rnd.choice(['conference', 'school', 'office'])}\\, {rnd.randint(1990, 2024)}\r\n")
+        f.write(f"CATEGORIES:{','.join(rnd.sample(groups, rnd.randint(1, 2)))}\r\n")
+        f.write("END:VCARD\r\n")
+PY
+echo "contacts.vcf: $(wc -c < "$work/contacts.vcf") bytes, $(grep -c '^BEGIN:VCARD' "$work/contacts.vcf") cards"
+
+# One list to export, made by the import itself.
+"$quorbel" -C "$work/list" import "$work/contacts.vcf" 2>/dev/null
+
+hyperfine --warmup 3 --runs 30 --export-json "$work/times.json" \
+  --prepare "rm -f $work/empty/QUORBEL.DAT $work/empty/QUORBEL.BAK; mkdir -p $work/empty" \
+  -n "quorbel import" "$quorbel -C $work/empty import $work/contacts.vcf" \
+  -n "quorbel export" "$quorbel -C $work/list export" \
+  -n "abook --convert" "abook --convert --informat vcard --outformat csv --infile $work/contacts.vcf" \
+  >/dev/null 2>&1
+
+python3 - "$work/times.json" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+cpu = {name: (r["user"] + r["system"]) * 1000 for name, r in results.items()}
+abook = cpu["abook --convert"]
+print(f"{'':16}{'CPU ms (mean)':>16}{'of abook':>10}")
+for name in ("quorbel import", "quorbel export", "abook --convert"):
+    print(f"{name:16}{cpu[name]:16.2f}{cpu[name] / abook:10.2f}")
+PY
