@@ -112,12 +112,28 @@ int distance_to(const std::string& typed, const std::string& known) {
   return d;
 }
 
+// The five closest names; among names as close, the built-in sheets first,
+// since they are the ones most people mean.
 std::vector<std::string> nearest_names(const std::string& typed, const std::vector<std::string>& names) {
-  std::vector<std::pair<int, std::string>> scored;
-  for (const std::string& n : names) scored.emplace_back(distance_to(typed, n), n);
+  struct Scored {
+    int distance;
+    bool builtin;
+    std::string name;
+    bool operator<(const Scored& o) const {
+      if (distance != o.distance) return distance < o.distance;
+      if (builtin != o.builtin) return builtin;
+      return name < o.name;
+    }
+  };
+  std::vector<Scored> scored;
+  for (const std::string& n : names) {
+    bool builtin = std::any_of(builtin_sheets().begin(), builtin_sheets().end(),
+                               [&](const Sheet& s) { return s.name == n; });
+    scored.push_back({distance_to(typed, n), builtin, n});
+  }
   std::sort(scored.begin(), scored.end());
   std::vector<std::string> nearest;
-  for (size_t k = 0; k < scored.size() && nearest.size() < 5; ++k) nearest.push_back(scored[k].second);
+  for (size_t k = 0; k < scored.size() && nearest.size() < 5; ++k) nearest.push_back(scored[k].name);
   return nearest;
 }
 
@@ -223,17 +239,20 @@ std::string pwg_media_name(double width, double height) {
 }
 
 int name_distance(const std::string& a, const std::string& b) {
-  // One row of the edit-distance table at a time.
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  // Edits of one character, and two neighbours swapped ("5106" for "5160"),
+  // each count one; three rows of the table are enough.
+  size_t m = b.size();
+  std::vector<int> before(m + 1), previous(m + 1), row(m + 1);
+  for (size_t j = 0; j <= m; ++j) previous[j] = static_cast<int>(j);
   for (size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
     row[0] = static_cast<int>(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+    for (size_t j = 1; j <= m; ++j) {
+      int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
     }
+    before.swap(previous);
+    previous.swap(row);
   }
-  return row[b.size()];
+  return previous[m];
 }

@@ -78,7 +78,8 @@ bool all_sheets(const SheetCatalogue& catalogue, std::vector<Sheet>& sheets, std
 // A4, A5 and the like, else a custom size in millimetres.
 std::string pwg_media_name(double width, double height);
 
-// The edit distance of two names, for the nearest-name list.
+// The edit distance of two names, for the nearest-name list: insertions,
+// deletions, changes and swaps of two neighbours, one each.
 int name_distance(const std::string& a, const std::string& b);
 
 #endif  // QUORBEL_SHEETS_SHEET_H

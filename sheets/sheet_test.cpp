@@ -97,7 +97,8 @@ TEST(Sheet, MediaNames) {
 TEST(Sheet, NameDistance) {
   EXPECT_EQ(0, name_distance("avery-5160", "avery-5160"));
   EXPECT_EQ(1, name_distance("avery-516", "avery-5160"));
-  EXPECT_EQ(2, name_distance("avery-5106", "avery-5160"));
+  EXPECT_EQ(1, name_distance("avery-5106", "avery-5160"));
+  EXPECT_EQ(2, name_distance("avery-5016", "avery-5160"));
   EXPECT_EQ(4, name_distance("", "abcd"));
   EXPECT_EQ(3, name_distance("kitten", "sitting"));
 }
