@@ -33,15 +33,9 @@ cairo_status_t write_output(void* closure, const unsigned char* data, unsigned i
   return job->write(job->closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// The font map lives as long as the module, which is never closed: a
-// second job in the same process finds its fonts already loaded.
-PangoFontMap* font_map() {
-  static PangoFontMap* map = pango_cairo_font_map_new();
-  return map;
-}
-
 // Lays out and draws the blocks of text, keeping what the last block set.
 struct Typesetter {
+  PangoFontMap* map = nullptr;  // fonts are looked up and cached here, once a job
   PangoContext* context = nullptr;
   PangoLayout* layout = nullptr;
   PangoFontDescription* font = nullptr;
@@ -51,7 +45,8 @@ struct Typesetter {
   std::set<uint32_t> cut;  // in record order, so the first ones are kept
 
   bool open(PageResult* result) {
-    context = pango_font_map_create_context(font_map());
+    map = pango_cairo_font_map_new();
+    context = pango_font_map_create_context(map);
     // Unhinted metrics: a width measured at one size scales to another.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -61,7 +56,7 @@ struct Typesetter {
     pango_cairo_context_set_resolution(context, 72);  // sizes in points are lengths on the page
     pango_context_set_round_glyph_positions(context, FALSE);
     font = pango_font_description_from_string(kFamily);
-    PangoFont* found = pango_font_map_load_font(font_map(), context, font);
+    PangoFont* found = pango_font_map_load_font(map, context, font);
     std::string family;
     if (found != nullptr) {
       PangoFontDescription* d = pango_font_describe(found);
@@ -81,6 +76,7 @@ struct Typesetter {
     if (layout != nullptr) g_object_unref(layout);
     if (font != nullptr) pango_font_description_free(font);
     if (context != nullptr) g_object_unref(context);
+    if (map != nullptr) g_object_unref(map);
   }
 
   void set_font(double points, bool heavy) {

@@ -20,6 +20,15 @@
 #define QUORBEL_PAGES_DIR "/usr/local/lib/quorbel"
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig leaves a few bytes of its configuration files unreachable once
+// it has read them, which the leak checker of a sanitizer build would
+// report at the end of every run that drew pages. Fontconfig allocates
+// them itself; its frames are what the checker's fast unwinding sees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace {
 
 constexpr const char* kModuleFile = "quorbel-pages.so";
