@@ -15,8 +15,8 @@ int system_major_version();
 // gives the rest back. False when the system refuses.
 bool system_keep_program_memory(uint16_t paragraphs);
 
-// Obtains a block of `paragraphs` paragraphs of 16 bytes. On refusal gives
-// false and the size of the largest block the system could give.
+// Obtains a block of `paragraphs` paragraphs of 16 bytes, all zero bytes. On
+// refusal gives false and the size of the largest block the system could give.
 bool system_allocate_block(uint16_t paragraphs, uint8_t** block, uint16_t* largest);
 
 struct SystemTime {

@@ -10,6 +10,14 @@ CategoryTable category_table;
 uint8_t record_buffer[kRecordSize];
 uint8_t* store_memory;
 
+namespace {
+
+// The block is all zero bytes as the system hands it over, and its pages
+// take no memory until written: clearing it then would only cost memory.
+bool store_untouched;
+
+}  // namespace
+
 void read_slot(uint16_t k, uint8_t* buffer) { std::memcpy(buffer, slot(k), kRecordSize); }
 
 void write_slot(uint16_t k, const uint8_t* buffer) { std::memcpy(slot(k), buffer, kRecordSize); }
@@ -20,6 +28,7 @@ void reset_record_state() {
   category_table = CategoryTable{};
   std::memset(record_buffer, 0, sizeof record_buffer);
   store_memory = nullptr;
+  store_untouched = false;
 }
 
 StoreResult obtain_record_store() {
@@ -33,6 +42,7 @@ StoreResult obtain_record_store() {
   // A block smaller than one slot cannot even hold the header image.
   if (capacity_for(paragraphs) == 0) return StoreResult::Refused;
   store_memory = block;
+  store_untouched = true;
   state.store_paragraphs = paragraphs;
   // The program's memory is modelled as one address space from 0: the
   // program's own kept paragraphs first, the store right after them.
@@ -40,7 +50,13 @@ StoreResult obtain_record_store() {
   return StoreResult::Obtained;
 }
 
-void clear_store() { std::memset(store_memory, 0, static_cast<size_t>(state.capacity) * kRecordSize); }
+void clear_store() {
+  if (store_untouched) {
+    store_untouched = false;
+    return;
+  }
+  std::memset(store_memory, 0, static_cast<size_t>(state.capacity) * kRecordSize);
+}
 
 namespace {
 

@@ -14,6 +14,7 @@ bool system_allocate_block(uint16_t paragraphs, uint8_t** block, uint16_t* large
     *largest = fake->largest_block;
     return false;
   }
+  std::memset(memory, 0, sizeof memory);
   *block = memory;
   return true;
 }
