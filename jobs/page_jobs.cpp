@@ -392,6 +392,12 @@ int run_sheets() {
   return status;
 }
 
+// Ends a job: its status, and after a usage error the hint every one gets.
+void finish(JobContext& context, const char* command, int status) {
+  context.status = status;
+  if (status == kJobUsage) std::fprintf(stderr, "Run 'quorbel %s --help' for usage.\n", command);
+}
+
 }  // namespace
 
 void add_page_commands(CLI::App& app, JobContext& context) {
@@ -409,7 +415,7 @@ void add_page_commands(CLI::App& app, JobContext& context) {
   l->add_option("--offset", labels->offset, "Move everything right by X and down by Y (1.5mm,-0.5mm; 0.05in,0)")
       ->option_text("X,Y");
   add_output_options(l, labels->output);
-  l->callback([labels, &context]() { context.status = run_labels(*labels, context); });
+  l->callback([labels, &context]() { finish(context, "labels", run_labels(*labels, context)); });
 
   auto envelopes = std::make_shared<EnvelopeOptions>();
   CLI::App* e = app.add_subcommand("envelopes", "Print envelopes, one a record");
@@ -419,7 +425,7 @@ void add_page_commands(CLI::App& app, JobContext& context) {
       ->check(CLI::PositiveNumber);
   add_selection_options(e, envelopes->selection, true);
   add_output_options(e, envelopes->output);
-  e->callback([envelopes, &context]() { context.status = run_envelopes(*envelopes, context); });
+  e->callback([envelopes, &context]() { finish(context, "envelopes", run_envelopes(*envelopes, context)); });
 
   auto directory = std::make_shared<DirectoryOptions>();
   CLI::App* d = app.add_subcommand("directory", "Typeset the telephone directory");
@@ -428,8 +434,8 @@ void add_page_commands(CLI::App& app, JobContext& context) {
       ->option_text("PAPER");
   add_selection_options(d, directory->selection, false);
   add_output_options(d, directory->output);
-  d->callback([directory, &context]() { context.status = run_directory(*directory, context); });
+  d->callback([directory, &context]() { finish(context, "directory", run_directory(*directory, context)); });
 
   CLI::App* s = app.add_subcommand("sheets", "List the label sheets: size, columns x rows, label size");
-  s->callback([&context]() { context.status = run_sheets(); });
+  s->callback([&context]() { finish(context, "sheets", run_sheets()); });
 }
