@@ -27,10 +27,10 @@ bool numbered_section(std::string_view line) {
 void add_phone(Contact& c, std::string_view value, bool home, bool cell) {
   if (value.empty()) return;
   ContactPhone p;
-  p.number.assign(value);
+  p.number = value;
   p.home = home;
   p.cell = cell;
-  c.phones.push_back(std::move(p));
+  c.phones.push_back(p);
 }
 
 }  // namespace
@@ -74,24 +74,24 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     std::string_view value = trim_blanks(line.substr(eq + 1));
     if (value.empty()) continue;
     if (key == "name") {
-      c.formatted.assign(value);
+      c.formatted = value;
     } else if (key == "address") {
-      a.street.assign(value);
+      a.street = value;
       has_address = true;
     } else if (key == "address2") {
-      a.extended.assign(value);
+      a.extended = value;
       has_address = true;
     } else if (key == "city") {
-      a.city.assign(value);
+      a.city = value;
       has_address = true;
     } else if (key == "state") {
-      a.region.assign(value);
+      a.region = value;
       has_address = true;
     } else if (key == "zip") {
-      a.postcode.assign(value);
+      a.postcode = value;
       has_address = true;
     } else if (key == "country") {
-      a.country.assign(value);
+      a.country = value;
       has_address = true;
     } else if (key == "phone") {
       phone = value;
@@ -102,14 +102,14 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     } else if (key == "fax") {
       fax = value;
     } else if (key == "notes") {
-      c.note.assign(value);
+      c.note = value;
     } else if (key == "anniversary") {
-      c.birthday.assign(value);
+      c.birthday = value;
     } else if (key == "groups") {
       std::string_view rest = value, piece;
       while (next_piece(rest, ",", piece)) {
         piece = trim_blanks(piece);
-        if (!piece.empty()) c.categories.emplace_back(piece);
+        if (!piece.empty()) c.categories.push_back(piece);
       }
     } else if (key == "email") {
       c.lost |= kLostEmail;
@@ -124,7 +124,7 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
   if (!in_contact) return ReadStep::End;
   if (has_address) {
     a.home = true;
-    c.addresses.push_back(std::move(a));
+    c.addresses.push_back(a);
   }
   add_phone(c, phone, true, false);
   add_phone(c, mobile, false, true);

@@ -9,26 +9,28 @@ const char* const kLostNames[kLostKinds] = {
 
 void clear_contact(Contact& contact) {
   contact.line = 0;
-  contact.family.clear();
-  contact.given.clear();
-  contact.middle.clear();
-  contact.prefix.clear();
-  contact.suffix.clear();
-  contact.formatted.clear();
-  contact.organisation.clear();
+  contact.family = contact.given = contact.middle = contact.prefix = contact.suffix = std::string_view();
+  contact.formatted = contact.organisation = std::string_view();
   contact.company = false;
   contact.addresses.clear();
   contact.phones.clear();
-  contact.birthday.clear();
-  contact.note.clear();
+  contact.birthday = contact.note = std::string_view();
   contact.categories.clear();
   contact.lost = 0;
   contact.has_exact_birthday = false;
-  contact.exact_birthday.clear();
+  contact.exact_birthday = std::string_view();
   contact.has_category_numbers = false;
   contact.category_numbers = 0;
   contact.has_category_names = false;
-  for (std::string& name : contact.category_names) name.clear();
+  for (std::string_view& name : contact.category_names) name = std::string_view();
+  contact.owned_used = 0;
+}
+
+std::string& owned_text(Contact& contact) {
+  if (contact.owned_used == contact.owned.size()) contact.owned.emplace_back();
+  std::string& s = contact.owned[contact.owned_used++];
+  s.clear();
+  return s;
 }
 
 const char* contact_format_name(ContactFormat format) {

@@ -24,7 +24,7 @@ std::string fixture(const std::string& name) {
 struct Imported {
   AddressRecord record;
   MappedContact mapped;
-  Contact contact;
+  int line;  // where the contact began
 };
 
 struct Outcome {
@@ -46,25 +46,22 @@ Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFor
     out.error = "line " + std::to_string(reader.error_line) + ": " + reader.error;
     return out;
   }
+  Contact contact;
   for (;;) {
     Imported one;
-    ReadStep step = read_contact(reader, one.contact);
+    ReadStep step = read_contact(reader, contact);
     if (step == ReadStep::End) break;
     if (step == ReadStep::Malformed) {
       out.error = "line " + std::to_string(reader.error_line) + ": " + reader.error;
       break;
     }
-    map_contact(one.contact, one.record, one.mapped);
-    if (one.contact.has_category_numbers)
-      one.record.categories = one.contact.category_numbers;
+    map_contact(contact, one.record, one.mapped);
+    if (contact.has_category_names) adopt_category_names(contact, out.table);
+    if (contact.has_category_numbers)
+      one.record.categories = contact.category_numbers;
     else
-      one.record.categories = categories_by_name(one.contact, out.table, one.mapped);
-    if (one.contact.has_category_names)
-      for (int k = 0; k < kCategoryCount; ++k) {
-        std::string pc;
-        append_pc_text(one.contact.category_names[k], pc);
-        std::snprintf(out.table.names[k], sizeof out.table.names[k], "%.10s", pc.c_str());
-      }
+      one.record.categories = categories_by_name(contact, out.table, one.mapped);
+    one.line = contact.line;
     out.contacts.push_back(one);
   }
   out.format = reader.format;
@@ -312,8 +309,8 @@ TEST(VcardReader, SeveralCardsAndBlankLinesBetween) {
   Outcome o = import_bytes("\r\nBEGIN:VCARD\r\nN:A;B\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\nN:C;D\r\nEND:VCARD");
   EXPECT_EQ("", o.error);
   ASSERT_EQ(2u, o.contacts.size());
-  EXPECT_EQ(2, o.contacts[0].contact.line);
-  EXPECT_EQ(6, o.contacts[1].contact.line);
+  EXPECT_EQ(2, o.contacts[0].line);
+  EXPECT_EQ(6, o.contacts[1].line);
 }
 
 TEST(VcardReader, MalformedCards) {

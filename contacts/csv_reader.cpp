@@ -308,11 +308,19 @@ void add_phone(Contact& c, std::string_view number, uint8_t flags) {
   number = trim_blanks(number);
   if (number.empty()) return;
   ContactPhone p;
-  p.number.assign(number);
+  p.number = number;
   p.home = (flags & kHome) != 0;
   p.cell = (flags & kCell) != 0;
   p.preference = (flags & kPreferred) != 0 ? 1 : 0;
-  c.phones.push_back(std::move(p));
+  c.phones.push_back(p);
+}
+
+// Two cells of one address line as one: "12 Palm Ave", "Unit 4".
+std::string_view joined(Contact& c, std::string_view first, std::string_view second) {
+  if (first.empty()) return second;
+  std::string& both = owned_text(c);
+  both.assign(first).append(", ").append(second);
+  return both;
 }
 
 uint8_t type_flags(std::string_view type) {
@@ -500,33 +508,33 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
     if (v.empty() || (!quorbel && trim_blanks(v).empty())) continue;
     ContactAddress& a = addresses[col.group];
     switch (col.role) {
-      case kGiven: c.given.assign(v); break;
-      case kMiddle: c.middle.assign(v); break;
-      case kFamily: c.family.assign(v); break;
-      case kPrefix: c.prefix.assign(v); break;
-      case kSuffix: c.suffix.assign(v); break;
-      case kFormatted: c.formatted.assign(v); break;
+      case kGiven: c.given = v; break;
+      case kMiddle: c.middle = v; break;
+      case kFamily: c.family = v; break;
+      case kPrefix: c.prefix = v; break;
+      case kSuffix: c.suffix = v; break;
+      case kFormatted: c.formatted = v; break;
       case kNickname: c.lost |= kLostNickname; break;
       case kOrganisation:
-        c.organisation.assign(v);
+        c.organisation = v;
         c.lost |= kLostOrganisation;
         break;
       case kTitle: c.lost |= kLostTitle; break;
-      case kBirthday: c.birthday.assign(trim_blanks(v)); break;
+      case kBirthday: c.birthday = trim_blanks(v); break;
       case kExactBirthday:
         c.has_exact_birthday = true;
-        c.exact_birthday.assign(v);
+        c.exact_birthday = v;
         break;
       case kBirthYear: year = trim_blanks(v); break;
       case kBirthMonth: month = trim_blanks(v); break;
       case kBirthDay: day = trim_blanks(v); break;
-      case kNote: c.note.assign(v); break;
+      case kNote: c.note = v; break;
       case kCategories: {
         std::string_view rest = v, piece;
         const char* separator = google || quorbel ? " ::: " : ";";
         while (next_piece(rest, separator, piece)) {
           if (!quorbel) piece = trim_blanks(piece);
-          if (!piece.empty()) c.categories.emplace_back(piece);
+          if (!piece.empty()) c.categories.push_back(piece);
         }
         break;
       }
@@ -535,27 +543,25 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
       case kPhoto: c.lost |= kLostPhoto; break;
       case kOther: c.lost |= kLostOther; break;
       case kStreet:
-        if (!a.street.empty()) a.street.append(", ");
-        a.street.append(v);
+        a.street = joined(c, a.street, v);
         used[col.group] = true;
         a.home = a.home || (col.flags & kHome) != 0;
         break;
       case kStreet2:
       case kExtended:
-        if (!a.extended.empty()) a.extended.append(", ");
-        a.extended.append(v);
+        a.extended = joined(c, a.extended, v);
         used[col.group] = true;
         break;
-      case kPoBox: a.po_box.assign(v); used[col.group] = true; break;
-      case kCity: a.city.assign(v); used[col.group] = true; a.home = a.home || (col.flags & kHome) != 0; break;
-      case kRegion: a.region.assign(v); used[col.group] = true; break;
-      case kPostcode: a.postcode.assign(v); used[col.group] = true; break;
-      case kCountry: a.country.assign(v); used[col.group] = true; break;
+      case kPoBox: a.po_box = v; used[col.group] = true; break;
+      case kCity: a.city = v; used[col.group] = true; a.home = a.home || (col.flags & kHome) != 0; break;
+      case kRegion: a.region = v; used[col.group] = true; break;
+      case kPostcode: a.postcode = v; used[col.group] = true; break;
+      case kCountry: a.country = v; used[col.group] = true; break;
       case kPhone: {
         uint8_t flags = col.flags | phone_flags[col.group];
         if (quorbel) {
           c.phones.emplace_back();
-          c.phones.back().number.assign(v);
+          c.phones.back().number = v;
           break;
         }
         std::string_view rest = v, piece;
@@ -568,7 +574,7 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
           if (d >= '1' && d <= '8') c.category_numbers |= static_cast<uint8_t>(1u << (d - '1'));
         break;
       case kCategoryName:
-        if (r.first_row) c.category_names[col.group].assign(v);
+        if (r.first_row) c.category_names[col.group] = v;
         break;
       default: break;
     }
@@ -582,16 +588,18 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
   }
   r.first_row = false;
   if (!year.empty() || !month.empty() || !day.empty()) {
-    c.birthday.assign(year.empty() ? "-" : year);
-    c.birthday.append("-").append(month.size() == 1 ? "0" : "").append(month);
-    c.birthday.append("-").append(day.size() == 1 ? "0" : "").append(day);
+    std::string& b = owned_text(c);
+    b.assign(year.empty() ? "-" : year);
+    b.append("-").append(month.size() == 1 ? "0" : "").append(month);
+    b.append("-").append(day.size() == 1 ? "0" : "").append(day);
+    c.birthday = b;
   }
   for (int g = 0; g < kGroups; ++g) {
     if (!used[g]) continue;
     ContactAddress& a = addresses[g];
     a.home = a.home || (address_flags[g] & kHome) != 0;
     a.preference = (address_flags[g] & kPreferred) != 0 ? 1 : 0;
-    c.addresses.push_back(std::move(a));
+    c.addresses.push_back(a);
   }
   return ReadStep::Contact;
 }

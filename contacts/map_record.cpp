@@ -1,5 +1,6 @@
 #include "contacts/map_record.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -9,21 +10,43 @@
 
 namespace {
 
-// Converts to code page 437 into a field of `width`, zero-padded; counts
-// what was replaced or cut. Gives the converted length before cutting.
+// Whether every byte is printable ASCII, which code page 437 holds as it is.
+bool plain_ascii(std::string_view s) {
+  const char* at = s.data();
+  const char* end = at + s.size();
+  for (; end - at >= 8; at += 8) {
+    uint64_t w;
+    std::memcpy(&w, at, 8);
+    if ((w | (w - 0x2020202020202020ull) | (w + 0x0101010101010101ull)) & 0x8080808080808080ull) break;
+  }
+  for (; at < end; ++at)
+    if (static_cast<unsigned char>(*at) < 0x20 || static_cast<unsigned char>(*at) >= 0x7F) return false;
+  return true;
+}
+
+void note_shortened(MappedContact& m, const char* field_name) {
+  ++m.shortened;
+  if (!m.shortened_fields.empty()) m.shortened_fields.append(", ");
+  m.shortened_fields.append(field_name);
+}
+
+// Converts to code page 437 into a field of `width` that holds zeros; counts
+// what was replaced or cut. Gives the converted length before cutting; when
+// that is more than the width, `scratch` holds the whole converted text.
 size_t put_field(char* field, size_t width, std::string_view utf8, const char* field_name, MappedContact& m,
                  std::string& scratch) {
-  scratch.clear();
-  int replaced = append_pc_text(utf8, scratch, &m.replaced_text);
-  m.replaced += replaced;
-  size_t n = scratch.size();
-  std::memset(field, 0, width);
-  std::memcpy(field, scratch.data(), n < width ? n : width);
-  if (n > width && field_name != nullptr) {
-    ++m.shortened;
-    if (!m.shortened_fields.empty()) m.shortened_fields.append(", ");
-    m.shortened_fields.append(field_name);
+  size_t n;
+  if (plain_ascii(utf8)) {
+    n = utf8.size();
+    if (n > 0) std::memcpy(field, utf8.data(), n < width ? n : width);
+    if (n > width) scratch.assign(utf8.data(), n);
+  } else {
+    scratch.clear();
+    m.replaced += append_pc_text(utf8, scratch, &m.replaced_text);
+    n = scratch.size();
+    if (n > 0) std::memcpy(field, scratch.data(), n < width ? n : width);
   }
+  if (n > width && field_name != nullptr) note_shortened(m, field_name);
   return n;
 }
 
@@ -199,6 +222,30 @@ bool squeeze_phone(std::string& pc, size_t width) {
 
 unsigned char upper_pc(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
+// The address line from the street (its lines joined), the apartment and
+// the post office box.
+std::string_view compose_street(const ContactAddress& a, std::string& street) {
+  street.clear();
+  for (char ch : a.street) {
+    if (ch == '\r') continue;
+    if (ch == '\n') {
+      if (!street.empty()) street.append(", ");
+      continue;
+    }
+    street.push_back(ch);
+  }
+  if (!a.extended.empty()) {
+    if (!street.empty()) street.append(", ");
+    street.append(a.extended);
+  }
+  if (!a.po_box.empty()) {
+    if (!street.empty()) street.append(", ");
+    if (all_digits(trim_blanks(a.po_box))) street.append("PO Box ");
+    street.append(a.po_box);
+  }
+  return street;
+}
+
 }  // namespace
 
 void clear_mapped(MappedContact& m) {
@@ -327,9 +374,7 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
   m.lost = c.lost;
 
   // Names.
-  const std::string* family = &c.family;
-  const std::string* given = &c.given;
-  const std::string* middle = &c.middle;
+  std::string_view family = c.family, given = c.given, middle = c.middle;
   if (blank_text(c.family) && blank_text(c.given) && blank_text(c.middle) && !blank_text(c.formatted)) {
     if (c.company || (!c.organisation.empty() && trim_blanks(c.formatted) == trim_blanks(c.organisation))) {
       split_family.assign(trim_blanks(c.formatted));
@@ -338,14 +383,14 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
     } else {
       split_name(c.formatted, split_family, split_given, split_middle);
     }
-    family = &split_family;
-    given = &split_given;
-    middle = &split_middle;
+    family = split_family;
+    given = split_given;
+    middle = split_middle;
   }
   if (!blank_text(c.prefix) || !blank_text(c.suffix)) m.lost |= kLostNameAffix;
-  put_field(record.last_name, sizeof record.last_name, *family, "last name", m, scratch);
-  put_field(record.first_name, sizeof record.first_name, *given, "first name", m, scratch);
-  put_field(record.middle_name, sizeof record.middle_name, *middle, "middle name", m, scratch);
+  put_field(record.last_name, sizeof record.last_name, family, "last name", m, scratch);
+  put_field(record.first_name, sizeof record.first_name, given, "first name", m, scratch);
+  put_field(record.middle_name, sizeof record.middle_name, middle, "middle name", m, scratch);
   m.has_name = record.last_name[0] != 0 || record.first_name[0] != 0 || record.middle_name[0] != 0;
   if (!m.has_name) return;
 
@@ -354,27 +399,12 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
     size_t k = choose(
         c.addresses, [](const ContactAddress& a) { return a.home; }, [](const ContactAddress&) { return false; });
     const ContactAddress& a = c.addresses[k];
-    street.clear();
-    // Lines of a street become one line.
-    for (size_t i = 0; i < a.street.size(); ++i) {
-      char ch = a.street[i];
-      if (ch == '\r') continue;
-      if (ch == '\n') {
-        if (!street.empty()) street.append(", ");
-        continue;
-      }
-      street.push_back(ch);
+    std::string_view street_text = a.street;
+    if (!a.extended.empty() || !a.po_box.empty() ||
+        (!a.street.empty() && std::memchr(a.street.data(), '\n', a.street.size()) != nullptr)) {
+      street_text = compose_street(a, street);
     }
-    if (!a.extended.empty()) {
-      if (!street.empty()) street.append(", ");
-      street.append(a.extended);
-    }
-    if (!a.po_box.empty()) {
-      if (!street.empty()) street.append(", ");
-      if (all_digits(trim_blanks(a.po_box))) street.append("PO Box ");
-      street.append(a.po_box);
-    }
-    put_field(record.address, sizeof record.address, street, "address", m, scratch);
+    put_field(record.address, sizeof record.address, street_text, "address", m, scratch);
     put_field(record.city, sizeof record.city, a.city, "city", m, scratch);
     size_t state_length = put_field(record.state, sizeof record.state, a.region, nullptr, m, scratch);
     if (state_length > sizeof record.state) {
@@ -404,6 +434,12 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
   if (!c.phones.empty()) {
     size_t k = choose(
         c.phones, [](const ContactPhone& p) { return p.home; }, [](const ContactPhone& p) { return p.cell; });
+    std::string_view number = c.phones[k].number;
+    if (number.size() <= sizeof record.phone_number && plain_ascii(number)) {
+      std::memcpy(record.phone_number, number.data(), number.size());
+      if (c.phones.size() > 1) m.lost |= kLostSecondPhone;
+      goto birthday;
+    }
     scratch.clear();
     m.replaced += append_pc_text(c.phones[k].number, scratch, &m.replaced_text);
     pc = scratch;
@@ -412,11 +448,12 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
     if (!whole) {
       ++m.shortened;
       if (!m.shortened_fields.empty()) m.shortened_fields.append(", ");
-      m.shortened_fields.append("phone ").append(c.phones[k].number);
+      m.shortened_fields.append("phone ").append(c.phones[k].number.data(), c.phones[k].number.size());
     }
     if (c.phones.size() > 1) m.lost |= kLostSecondPhone;
   }
 
+birthday:
   // Birthday and note.
   if (c.has_exact_birthday)
     put_field(record.birthday, sizeof record.birthday, c.exact_birthday, "birthday", m, scratch);
@@ -426,6 +463,7 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
 }
 
 int category_slot(CategoryTable& table, std::string_view name) {
+  if (name.empty()) return -1;
   if (name.size() > kCategoryNameLength) name = name.substr(0, kCategoryNameLength);
   for (int k = 0; k < kCategoryCount; ++k) {
     const char* slot_name = table.names[k];
@@ -448,7 +486,7 @@ int category_slot(CategoryTable& table, std::string_view name) {
 CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedContact& m) {
   CategoryMask mask = 0;
   std::string pc;
-  for (const std::string& name : c.categories) {
+  for (std::string_view name : c.categories) {
     std::string_view n = trim_blanks(name);
     // Google's own groups ("* myContacts", "* starred") are not the user's.
     if (n.empty() || (n.size() >= 2 && n[0] == '*' && n[1] == ' ') || starts_nocase(n, "SYSTEM GROUP:") ||
@@ -509,26 +547,26 @@ std::string record_name_line(const AddressRecord& r) {
 }
 
 std::string duplicate_key(const AddressRecord& r) {
-  std::string key;
-  key.reserve(82);
-  auto add = [&key](const char* field, size_t width) {
-    size_t n = field_length(field, width);
+  char key[20 + 20 + 40 + 3];
+  size_t n = 0;
+  auto add = [&key, &n](const char* field, size_t width) {
+    size_t length = field_length(field, width);
     bool blank = true;  // at the start, and after a blank: runs of blanks count as one
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < length; ++i) {
       unsigned char c = static_cast<unsigned char>(field[i]);
       if (c == ' ' || c == '\t' || c == 0xFF) {
-        if (!blank) key.push_back(' ');
+        if (!blank) key[n++] = ' ';
         blank = true;
         continue;
       }
-      key.push_back(static_cast<char>(upper_pc(c)));
+      key[n++] = static_cast<char>(upper_pc(c));
       blank = false;
     }
-    if (!key.empty() && key.back() == ' ') key.pop_back();
-    key.push_back('\0');
+    if (n > 0 && key[n - 1] == ' ') --n;
+    key[n++] = '\0';
   };
   add(r.last_name, sizeof r.last_name);
   add(r.first_name, sizeof r.first_name);
   add(r.address, sizeof r.address);
-  return key;
+  return std::string(key, n);
 }

@@ -117,9 +117,10 @@ TEST(MapContact, NoNameAtAll) {
 
 TEST(MapContact, FieldsCutAtTheirWidthAndCounted) {
   Contact c;
+  std::string note(50, 'n');
   c.family = "Abcdefghijklmnopqrstuvwxyz";
   c.given = "\xC5\x81ukasz";  // Łukasz
-  c.note = std::string(50, 'n');
+  c.note = note;
   AddressRecord r;
   MappedContact m;
   map_contact(c, r, m);

@@ -1,6 +1,7 @@
 #include "contacts/pc_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -96,8 +97,18 @@ int append_pc_text(std::string_view utf8, std::string& out, std::string* replace
   while (at < end) {
     unsigned char c = static_cast<unsigned char>(*at);
     if (c >= 0x20 && c < 0x7F) {
-      // Plain ASCII: copy the whole run at once.
+      // Plain ASCII: find the end of the run eight bytes at a time (a byte
+      // of 0x80 or more, below 0x20 or 0x7F stops it), then copy it at once.
       const char* run = at;
+      while (end - at >= 8) {
+        uint64_t w;
+        std::memcpy(&w, at, 8);
+        // A borrow or carry from the byte below may stop the run early; the
+        // byte loop after it decides exactly.
+        uint64_t stop = (w | (w - 0x2020202020202020ull) | (w + 0x0101010101010101ull)) & 0x8080808080808080ull;
+        if (stop != 0) break;
+        at += 8;
+      }
       while (at < end && static_cast<unsigned char>(*at) >= 0x20 && static_cast<unsigned char>(*at) < 0x7F) ++at;
       out.append(run, at - run);
       continue;

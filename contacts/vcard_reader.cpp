@@ -4,6 +4,7 @@
 // also continue after a soft line break "="), then each content line is
 // split into group, name, parameters and value, then the value is decoded
 // (quoted-printable with its CHARSET) and unescaped.
+#include <cstdint>
 #include <cstring>
 
 #include "contacts/charset.h"
@@ -83,52 +84,112 @@ enum class Property {
   Lost, ShowAs, ExactBirthday, CategoryNumbers, CategoryNames,
 };
 
-struct PropertyName {
-  const char* name;
-  size_t length;
-  Property property;
-};
-#define P(name, property) {name, sizeof name - 1, Property::property}
-constexpr PropertyName kProperties[] = {
-    P("N", N), P("FN", Fn), P("TEL", Tel), P("ADR", Adr), P("END", End), P("BEGIN", Begin), P("VERSION", Version),
-    P("EMAIL", Email), P("NOTE", Note), P("BDAY", Bday), P("CATEGORIES", Categories), P("ORG", Org),
-    P("LABEL", Label), P("TITLE", Title), P("ROLE", Title), P("NICKNAME", Nickname), P("URL", Url),
-    P("PHOTO", Photo), P("LOGO", Photo), P("IMPP", Lost), P("ANNIVERSARY", Lost), P("RELATED", Lost),
-    P("X-ANNIVERSARY", Lost), P("X-AIM", Lost), P("X-ICQ", Lost), P("X-JABBER", Lost), P("X-MSN", Lost),
-    P("X-YAHOO", Lost), P("X-SKYPE", Lost), P("X-GOOGLE-TALK", Lost), P("X-ABRELATEDNAMES", Lost),
-    P("X-SOCIALPROFILE", Lost), P("X-ABSHOWAS", ShowAs), P("X-QUORBEL-BIRTHDAY", ExactBirthday),
-    P("X-QUORBEL-CATEGORIES", CategoryNumbers), P("X-QUORBEL-CATEGORY-NAMES", CategoryNames),
-};
-#undef P
+// Names of up to eight bytes as one number, letters in capitals, so that a
+// name is found with one switch.
+constexpr uint64_t name_key(const char* name) {
+  uint64_t key = 0;
+  for (; *name != 0; ++name) key = key << 8 | static_cast<unsigned char>(*name);
+  return key;
+}
 
+uint64_t name_key(std::string_view name) {
+  uint64_t key = 0;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    key = key << 8 | static_cast<unsigned char>(c);
+  }
+  return key;
+}
+
+// The property a name stands for, letter case aside.
 Property property_of(std::string_view name) {
-  for (const PropertyName& p : kProperties)
-    if (p.length == name.size() && equals_nocase_n(name, p.name, p.length)) return p.property;
+  if (name.empty()) return Property::Other;
+  if (name.size() <= 8) {
+    switch (name_key(name)) {
+      case name_key("N"): return Property::N;
+      case name_key("FN"): return Property::Fn;
+      case name_key("TEL"): return Property::Tel;
+      case name_key("ADR"): return Property::Adr;
+      case name_key("END"): return Property::End;
+      case name_key("ORG"): return Property::Org;
+      case name_key("URL"): return Property::Url;
+      case name_key("NOTE"): return Property::Note;
+      case name_key("BDAY"): return Property::Bday;
+      case name_key("ROLE"): return Property::Title;
+      case name_key("LOGO"): return Property::Photo;
+      case name_key("EMAIL"): return Property::Email;
+      case name_key("BEGIN"): return Property::Begin;
+      case name_key("LABEL"): return Property::Label;
+      case name_key("TITLE"): return Property::Title;
+      case name_key("PHOTO"): return Property::Photo;
+      case name_key("VERSION"): return Property::Version;
+      case name_key("NICKNAME"): return Property::Nickname;
+      case name_key("IMPP"):
+      case name_key("X-AIM"):
+      case name_key("X-ICQ"):
+      case name_key("X-MSN"):
+      case name_key("RELATED"):
+      case name_key("X-YAHOO"):
+      case name_key("X-SKYPE"):
+      case name_key("X-JABBER"):
+        return Property::Lost;
+    }
+    return Property::Other;
+  }
+  if (equals_nocase(name, "CATEGORIES")) return Property::Categories;
+  if (equals_nocase(name, "X-ABSHOWAS")) return Property::ShowAs;
+  if (equals_nocase(name, "X-QUORBEL-BIRTHDAY")) return Property::ExactBirthday;
+  if (equals_nocase(name, "X-QUORBEL-CATEGORIES")) return Property::CategoryNumbers;
+  if (equals_nocase(name, "X-QUORBEL-CATEGORY-NAMES")) return Property::CategoryNames;
+  if (equals_nocase(name, "ANNIVERSARY") || equals_nocase(name, "X-ANNIVERSARY") ||
+      equals_nocase(name, "X-GOOGLE-TALK") || equals_nocase(name, "X-SOCIALPROFILE") ||
+      equals_nocase(name, "X-ABRELATEDNAMES"))
+    return Property::Lost;
   return Property::Other;
 }
 
 void apply_type(std::string_view type, Params& p) {
-  type = trim_blanks(type);
+  if (!type.empty() && (type.front() == ' ' || type.back() == ' ')) type = trim_blanks(type);
   if (type.size() >= 2 && type.front() == '"' && type.back() == '"') type = type.substr(1, type.size() - 2);
-  if (equals_nocase(type, "PREF")) {
-    if (p.preference == 0 || p.preference > 1) p.preference = 1;
-  } else if (equals_nocase(type, "HOME")) {
-    p.home = true;
-  } else if (equals_nocase(type, "CELL") || equals_nocase(type, "MOBILE")) {
-    p.cell = true;
-  } else if (equals_nocase(type, "QUOTED-PRINTABLE")) {
-    p.quoted_printable = true;
-  } else if (equals_nocase(type, "BASE64") || equals_nocase(type, "B")) {
-    p.base64 = true;
+  if (type.empty()) return;
+  switch (type[0]) {
+    case 'P':
+    case 'p':
+      if (equals_nocase(type, "PREF") && (p.preference == 0 || p.preference > 1)) p.preference = 1;
+      break;
+    case 'H':
+    case 'h':
+      if (equals_nocase(type, "HOME")) p.home = true;
+      break;
+    case 'C':
+    case 'c':
+      if (equals_nocase(type, "CELL")) p.cell = true;
+      break;
+    case 'M':
+    case 'm':
+      if (equals_nocase(type, "MOBILE")) p.cell = true;
+      break;
+    case 'Q':
+    case 'q':
+      if (equals_nocase(type, "QUOTED-PRINTABLE")) p.quoted_printable = true;
+      break;
+    case 'B':
+    case 'b':
+      if (equals_nocase(type, "BASE64") || equals_nocase(type, "B")) p.base64 = true;
+      break;
   }
 }
 
 void apply_param(std::string_view name, std::string_view value, Params& p) {
-  name = trim_blanks(name);
+  if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
   if (name.empty() || equals_nocase(name, "TYPE")) {
     // 2.1 writes bare types (";HOME;PREF"); 3.0 lists them with commas.
-    std::string_view rest = value, item;
-    while (next_piece(rest, ",", item)) apply_type(item, p);
+    size_t start = 0;
+    for (size_t i = 0; i <= value.size(); ++i) {
+      if (i < value.size() && value[i] != ',') continue;
+      apply_type(value.substr(start, i - start), p);
+      start = i + 1;
+    }
   } else if (equals_nocase(name, "PREF")) {
     int n = 0;
     for (char c : value)
@@ -143,63 +204,102 @@ void apply_param(std::string_view name, std::string_view value, Params& p) {
   }
 }
 
-// The states of splitting "group.NAME;param=value,value;param:value".
+// The states of splitting "group.NAME;param=value,value;param:value". Each
+// state takes its run of bytes in one loop, up to a byte its table marks.
 enum class LineState { Name, ParamName, ParamValue, QuotedParamValue };
+
+struct StopTable {
+  bool stops[256] = {};
+  constexpr StopTable(const char* bytes) {
+    for (; *bytes != 0; ++bytes) stops[static_cast<unsigned char>(*bytes)] = true;
+  }
+};
+constexpr StopTable kNameStops(";:.");
+constexpr StopTable kParamNameStops("=;:");
+constexpr StopTable kParamValueStops("\";:");
+
+inline const char* skip_to(const char* at, const char* end, const StopTable& table) {
+  while (at < end && !table.stops[static_cast<unsigned char>(*at)]) ++at;
+  return at;
+}
 
 // False when the line has no ':' outside quotes.
 bool split_content_line(std::string_view line, std::string_view& name, Params& params, std::string_view& value) {
-  LineState state = LineState::Name;
-  size_t name_start = 0, piece_start = 0;
+  const char* begin = line.data();
+  const char* end = begin + line.size();
+  const char* at = begin;
+  const char* name_start = begin;
+  const char* piece = begin;
   std::string_view param_name;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
+  LineState state = LineState::Name;
+  while (at < end) {
     switch (state) {
       case LineState::Name:
-        if (c == '.') {
-          name_start = i + 1;  // what came before was the group
-        } else if (c == ';' || c == ':') {
-          name = line.substr(name_start, i - name_start);
-          piece_start = i + 1;
-          if (c == ':') {
-            value = line.substr(i + 1);
-            return true;
-          }
-          state = LineState::ParamName;
+        at = skip_to(at, end, kNameStops);
+        if (at == end) return false;
+        if (*at == '.') {
+          name_start = ++at;  // what came before was the group
+          continue;
         }
+        name = std::string_view(name_start, at - name_start);
+        if (*at == ':') {
+          value = std::string_view(at + 1, end - at - 1);
+          return true;
+        }
+        piece = ++at;
+        state = LineState::ParamName;
         break;
       case LineState::ParamName:
-        if (c == '=') {
-          param_name = line.substr(piece_start, i - piece_start);
-          piece_start = i + 1;
+        at = skip_to(at, end, kParamNameStops);
+        if (at == end) return false;
+        if (*at == '=') {
+          param_name = std::string_view(piece, at - piece);
+          piece = ++at;
           state = LineState::ParamValue;
-        } else if (c == ';' || c == ':') {
-          apply_param(std::string_view(), line.substr(piece_start, i - piece_start), params);
-          piece_start = i + 1;
-          if (c == ':') {
-            value = line.substr(i + 1);
-            return true;
-          }
+          break;
         }
+        // A bare parameter, as 2.1 writes them (";HOME;PREF").
+        apply_param(std::string_view(), std::string_view(piece, at - piece), params);
+        if (*at == ':') {
+          value = std::string_view(at + 1, end - at - 1);
+          return true;
+        }
+        piece = ++at;
         break;
       case LineState::ParamValue:
-        if (c == '"') {
+        at = skip_to(at, end, kParamValueStops);
+        if (at == end) return false;
+        if (*at == '"') {
+          ++at;
           state = LineState::QuotedParamValue;
-        } else if (c == ';' || c == ':') {
-          apply_param(param_name, line.substr(piece_start, i - piece_start), params);
-          piece_start = i + 1;
-          if (c == ':') {
-            value = line.substr(i + 1);
-            return true;
-          }
-          state = LineState::ParamName;
+          break;
         }
+        apply_param(param_name, std::string_view(piece, at - piece), params);
+        if (*at == ':') {
+          value = std::string_view(at + 1, end - at - 1);
+          return true;
+        }
+        piece = ++at;
+        state = LineState::ParamName;
         break;
       case LineState::QuotedParamValue:
-        if (c == '"') state = LineState::ParamValue;
+        while (at < end && *at != '"') ++at;
+        if (at == end) return false;
+        ++at;
+        state = LineState::ParamValue;
         break;
     }
   }
   return false;
+}
+
+// The first `c` in [at, end), or nullptr: short runs, which values mostly
+// are, without the cost of a call.
+inline const char* find_byte(const char* at, const char* end, char c) {
+  if (end - at > 32) return static_cast<const char*>(std::memchr(at, c, end - at));
+  for (; at < end; ++at)
+    if (*at == c) return at;
+  return nullptr;
 }
 
 int hex_digit(char c) {
@@ -225,18 +325,33 @@ void decode_quoted_printable(std::string_view text, std::string& out) {
 }
 
 // The raw next component of a structured value, up to an unescaped
-// separator; `rest` moves past it.
-std::string_view next_component(std::string_view& rest, char separator) {
-  size_t i = 0;
-  while (i < rest.size() && rest[i] != separator) i += rest[i] == '\\' ? 2 : 1;
-  if (i > rest.size()) i = rest.size();
-  std::string_view piece = rest.substr(0, i);
-  rest = i < rest.size() ? rest.substr(i + 1) : std::string_view();
-  return piece;
+// separator; `rest` moves past it. One pass, which also tells whether the
+// component holds an escape at all.
+struct Component {
+  std::string_view raw;
+  bool escaped;
+};
+
+Component next_component(std::string_view& rest, char separator) {
+  const char* begin = rest.data();
+  const char* end = begin + rest.size();
+  const char* at = begin;
+  bool escaped = false;
+  while (at < end && *at != separator) {
+    if (*at == '\\') {
+      escaped = true;
+      at = at + 2 <= end ? at + 2 : end;
+    } else {
+      ++at;
+    }
+  }
+  Component c{std::string_view(begin, at - begin), escaped};
+  rest = at < end ? std::string_view(at + 1, end - at - 1) : std::string_view();
+  return c;
 }
 
 void append_unescaped(std::string_view text, std::string& out) {
-  if (std::memchr(text.data(), '\\', text.size()) == nullptr) {
+  if (find_byte(text.data(), text.data() + text.size(), '\\') == nullptr) {
     out.append(text.data(), text.size());
     return;
   }
@@ -257,9 +372,21 @@ void append_unescaped(std::string_view text, std::string& out) {
   out.append(text.data() + run, text.size() - run);
 }
 
-void set_unescaped(std::string_view text, std::string& out) {
-  out.clear();
-  append_unescaped(text, out);
+// The text of a raw value or component: the raw text itself when it lies
+// in the file's text and has no escape, else unescaped into text the
+// contact owns.
+std::string_view text_of(Contact& c, std::string_view raw, bool stable) {
+  if (stable && find_byte(raw.data(), raw.data() + raw.size(), '\\') == nullptr) return raw;
+  std::string& s = owned_text(c);
+  append_unescaped(raw, s);
+  return s;
+}
+
+std::string_view text_of(Contact& c, Component component, bool stable) {
+  if (stable && !component.escaped) return component.raw;
+  std::string& s = owned_text(c);
+  append_unescaped(component.raw, s);
+  return s;
 }
 
 // A LABEL, when a card has no ADR: its first line is the street, and a
@@ -272,27 +399,29 @@ void address_from_label(std::string_view label, ContactAddress& a) {
     line = trim_blanks(line);
     if (line.empty()) continue;
     if (n == 0) {
-      a.street.assign(line);
+      a.street = line;
     } else if (n == 1) {
       size_t comma = line.rfind(',');
       if (comma == std::string_view::npos) {
-        a.city.assign(line);
+        a.city = line;
       } else {
-        a.city.assign(trim_blanks(line.substr(0, comma)));
+        a.city = trim_blanks(line.substr(0, comma));
         std::string_view tail = trim_blanks(line.substr(comma + 1));
         size_t blank = tail.find(' ');
-        a.region.assign(tail.substr(0, blank));
-        if (blank != std::string_view::npos) a.postcode.assign(trim_blanks(tail.substr(blank + 1)));
+        a.region = tail.substr(0, blank);
+        if (blank != std::string_view::npos) a.postcode = trim_blanks(tail.substr(blank + 1));
       }
     } else {
-      a.country.assign(line);
+      a.country = line;
     }
     ++n;
   }
 }
 
-void add_property(ContactReader& r, Property property, const Params& params, std::string_view value, Contact& c,
-                  bool& has_label) {
+// `stable`: the value lies in the file's text, not in a line the reader
+// assembled or decoded, which the next line replaces.
+void add_property(ContactReader& r, Property property, const Params& params, std::string_view value, bool stable,
+                  Contact& c, bool& has_label) {
   if (params.base64) {
     if (property == Property::Photo) c.lost |= kLostPhoto;
     return;
@@ -302,89 +431,102 @@ void add_property(ContactReader& r, Property property, const Params& params, std
     r.value.clear();
     append_from_charset(r.scratch, params.charset, r.value);
     value = r.value;
+    stable = false;
   }
   std::string_view rest = value;
   switch (property) {
     case Property::N: {
       if (!c.family.empty() || !c.given.empty() || !c.middle.empty()) return;
-      set_unescaped(next_component(rest, ';'), c.family);
-      set_unescaped(next_component(rest, ';'), c.given);
+      c.family = text_of(c, next_component(rest, ';'), stable);
+      c.given = text_of(c, next_component(rest, ';'), stable);
       // Several additional names are separated by commas.
-      std::string_view middles = next_component(rest, ';'), one;
-      bool first = true;
-      while (middles.data() != nullptr && !middles.empty()) {
-        one = next_component(middles, ',');
-        if (!first && !one.empty()) c.middle.push_back(' ');
-        append_unescaped(one, c.middle);
-        first = false;
-    }
-      set_unescaped(next_component(rest, ';'), c.prefix);
-      set_unescaped(next_component(rest, ';'), c.suffix);
+      std::string_view middles = next_component(rest, ';').raw;
+      if (find_byte(middles.data(), middles.data() + middles.size(), ',') == nullptr) {
+        c.middle = text_of(c, middles, stable);
+      } else {
+        std::string& joined = owned_text(c);
+        while (middles.data() != nullptr && !middles.empty()) {
+          std::string_view one = next_component(middles, ',').raw;
+          if (!joined.empty() && !one.empty()) joined.push_back(' ');
+          append_unescaped(one, joined);
+        }
+        c.middle = joined;
+      }
+      c.prefix = text_of(c, next_component(rest, ';'), stable);
+      c.suffix = text_of(c, next_component(rest, ';'), stable);
       break;
     }
     case Property::Fn:
-      if (c.formatted.empty()) set_unescaped(value, c.formatted);
+      if (c.formatted.empty()) c.formatted = text_of(c, value, stable);
       break;
     case Property::Adr: {
       ContactAddress a;
-      set_unescaped(next_component(rest, ';'), a.po_box);
-      set_unescaped(next_component(rest, ';'), a.extended);
-      set_unescaped(next_component(rest, ';'), a.street);
-      set_unescaped(next_component(rest, ';'), a.city);
-      set_unescaped(next_component(rest, ';'), a.region);
-      set_unescaped(next_component(rest, ';'), a.postcode);
-      set_unescaped(next_component(rest, ';'), a.country);
+      a.po_box = text_of(c, next_component(rest, ';'), stable);
+      a.extended = text_of(c, next_component(rest, ';'), stable);
+      a.street = text_of(c, next_component(rest, ';'), stable);
+      a.city = text_of(c, next_component(rest, ';'), stable);
+      a.region = text_of(c, next_component(rest, ';'), stable);
+      a.postcode = text_of(c, next_component(rest, ';'), stable);
+      a.country = text_of(c, next_component(rest, ';'), stable);
       if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.city.empty() && a.region.empty() &&
           a.postcode.empty() && a.country.empty())
         return;
       a.preference = params.preference;
       a.home = params.home;
-      c.addresses.push_back(std::move(a));
+      c.addresses.push_back(a);
       break;
     }
     case Property::Label:
       if (!has_label && !trim_blanks(value).empty()) {
         has_label = true;
-        set_unescaped(value, r.label);
-    }
+        r.label.clear();
+        append_unescaped(value, r.label);
+      }
       break;
     case Property::Tel: {
       ContactPhone p;
       if (starts_nocase(value, "TEL:")) value.remove_prefix(4);
-      set_unescaped(value, p.number);
+      p.number = text_of(c, value, stable);
       if (p.number.empty()) return;
       p.preference = params.preference;
       p.home = params.home;
       p.cell = params.cell;
-      c.phones.push_back(std::move(p));
+      c.phones.push_back(p);
       break;
     }
-    case Property::Bday:
-      set_unescaped(value, c.birthday);
+    case Property::Bday: {
+      std::string_view b = text_of(c, value, stable);
       // Apple marks a birthday without a year with a stand-in year.
-      if (!params.omit_year.empty() && c.birthday.size() > params.omit_year.size() &&
-          c.birthday.compare(0, params.omit_year.size(), params.omit_year) == 0 &&
-          c.birthday[params.omit_year.size()] == '-')
-        c.birthday.replace(0, params.omit_year.size(), "-");
+      size_t n = params.omit_year.size();
+      if (n > 0 && b.size() > n && b.compare(0, n, params.omit_year) == 0 && b[n] == '-') {
+        std::string& year_less = owned_text(c);
+        year_less.assign("-").append(b.substr(n));
+        b = year_less;
+      }
+      c.birthday = b;
       break;
+    }
     case Property::Note:
-      if (!c.note.empty()) c.note.push_back(' ');
-      append_unescaped(value, c.note);
+      if (c.note.empty()) {
+        c.note = text_of(c, value, stable);
+      } else {
+        std::string& both = owned_text(c);
+        both.assign(c.note).push_back(' ');
+        append_unescaped(value, both);
+        c.note = both;
+      }
       break;
     case Property::Categories:
       while (rest.data() != nullptr) {
-        std::string_view one = next_component(rest, ',');
-        r.scratch.clear();
-        append_unescaped(one, r.scratch);
-        std::string_view name_only = trim_blanks(r.scratch);
-        if (!name_only.empty()) c.categories.emplace_back(name_only);
-    }
+        std::string_view one = trim_blanks(text_of(c, next_component(rest, ','), stable));
+        if (!one.empty()) c.categories.push_back(one);
+      }
       break;
     case Property::Org:
       if (!trim_blanks(value).empty()) {
         c.lost |= kLostOrganisation;
-        set_unescaped(next_component(rest, ';'), c.organisation);
-    }
+        c.organisation = text_of(c, next_component(rest, ';'), stable);
+      }
       break;
     case Property::Email:
       if (!trim_blanks(value).empty()) c.lost |= kLostEmail;
@@ -409,7 +551,7 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       break;
     case Property::ExactBirthday:
       c.has_exact_birthday = true;
-      set_unescaped(value, c.exact_birthday);
+      c.exact_birthday = text_of(c, value, stable);
       break;
     case Property::CategoryNumbers:
       c.has_category_numbers = true;
@@ -418,7 +560,7 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       break;
     case Property::CategoryNames:
       c.has_category_names = true;
-      for (std::string& n : c.category_names) set_unescaped(next_component(rest, ';'), n);
+      for (std::string_view& n : c.category_names) n = text_of(c, next_component(rest, ';'), stable);
       break;
     default:
       break;
@@ -441,14 +583,15 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
   int first = 0;
   std::string_view line;
   while (next_content_line(r, version, first, line)) {
-    if (blank(line)) continue;
+    if (line.empty() || ((line[0] == ' ' || line[0] == '\t') && blank(line))) continue;
     std::string_view name, value;
     Params params;
     if (!split_content_line(line, name, params, value)) {
       fail(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
       return ReadStep::Malformed;
     }
-    Property property = property_of(trim_blanks(name));
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
+    Property property = property_of(name);
     if (property == Property::Begin) {
       if (in_card) {
         fail(r, first, "BEGIN inside a card that has no END:VCARD yet");
@@ -471,7 +614,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       if (!has_label || !c.addresses.empty()) return ReadStep::Contact;
       ContactAddress a;
       address_from_label(r.label, a);
-      c.addresses.push_back(std::move(a));
+      c.addresses.push_back(a);
       return ReadStep::Contact;
     }
     if (property == Property::Version) {
@@ -479,7 +622,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       version = v == "2.1" ? Version::V21 : v == "4.0" ? Version::V40 : Version::V30;
       continue;
     }
-    add_property(r, property, params, value, c, has_label);
+    add_property(r, property, params, value, line.data() != r.logical.data(), c, has_label);
   }
   if (in_card) {
     fail(r, c.line, "the card begun here has no END:VCARD");

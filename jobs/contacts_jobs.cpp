@@ -4,6 +4,7 @@
 // An import is one change to the list: every contact is read and mapped
 // before anything is written, and then every record goes in or none does.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,23 +75,48 @@ void add_case(ImportReport& report, ReportKind kind, long n, const std::string& 
   if (keeps_case(report, kind)) report.cases[kind].push_back(what.empty() ? name : name + ": " + what);
 }
 
-// The whole content of a file, or of standard input for "-". Gives 0, or
-// the errno of the failure.
-int read_whole(const std::string& path, std::string& out) {
+// The whole content of a file, or of standard input for "-": a regular
+// file is mapped (read-only, its pages read in at once), anything else read.
+struct FileText {
+  std::string read;
+  void* mapped = nullptr;
+  size_t mapped_size = 0;
+  FileText() = default;
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+  ~FileText() {
+    if (mapped != nullptr) munmap(mapped, mapped_size);
+  }
+  std::string_view view() const {
+    return mapped != nullptr ? std::string_view(static_cast<const char*>(mapped), mapped_size) : std::string_view(read);
+  }
+};
+
+// Gives 0, or the errno of the failure.
+int read_whole(const std::string& path, FileText& out) {
   int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     if (fd != 0) close(fd);
     return EISDIR;
   }
-  // Straight into the string: one more byte than the file has, so that
-  // its end is seen without growing.
+  if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      out.mapped = p;
+      out.mapped_size = static_cast<size_t>(st.st_size);
+      if (fd != 0) close(fd);
+      return 0;
+    }
+  }
+  std::string& text = out.read;
   size_t used = 0;
-  out.resize(fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 65536);
+  text.resize(65536);
   for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    ssize_t n = read(fd, &out[used], out.size() - used);
+    if (used == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd, &text[used], text.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int e = errno;
@@ -100,7 +126,7 @@ int read_whole(const std::string& path, std::string& out) {
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
-  out.resize(used);
+  text.resize(used);
   if (fd != 0) close(fd);
   return 0;
 }
@@ -247,13 +273,45 @@ std::string pc_name(const std::string& utf8) {
   return pc;
 }
 
+// Puts records 1 to record_count in the order the save sorts them into: a
+// stable sort on the bytes from the last name on, up to the first
+// difference or a 0 byte both hold (strncmp's order, as unsigned bytes).
+// The save then finds them in order and its own sort is one pass.
+void put_in_order() {
+  uint16_t n = state.record_count;
+  std::vector<uint16_t> order(n);
+  for (uint16_t i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i + 1);
+  auto before = [](uint16_t a, uint16_t b) {
+    return std::strncmp(reinterpret_cast<const char*>(slot(a)), reinterpret_cast<const char*>(slot(b)), kRecordSize) < 0;
+  };
+  if (std::is_sorted(order.begin(), order.end(), before)) return;
+  std::stable_sort(order.begin(), order.end(), before);
+  // Slot i + 1 takes the record of slot order[i]: cycle by cycle, in place.
+  for (uint16_t i = 0; i < n; ++i) {
+    if (order[i] == 0 || order[i] == i + 1) continue;
+    AddressRecord held = *record_slot(static_cast<uint16_t>(i + 1));
+    uint16_t at = static_cast<uint16_t>(i + 1);
+    for (;;) {
+      uint16_t from = order[at - 1];
+      order[at - 1] = 0;
+      if (from == i + 1) {
+        *record_slot(at) = held;
+        break;
+      }
+      *record_slot(at) = *record_slot(from);
+      at = from;
+    }
+  }
+}
+
 int run_import(const JobContext& context, const ImportOptions& options) {
   ContactFormat forced = options.format == "vcard"   ? ContactFormat::Vcard
                          : options.format == "csv"   ? ContactFormat::Csv
                          : options.format == "abook" ? ContactFormat::Abook
                                                      : ContactFormat::Auto;
   // Every file is read before the list is touched.
-  std::vector<std::string> paths, contents(options.files.size());
+  std::vector<std::string> paths;
+  std::unique_ptr<FileText[]> contents(new FileText[options.files.size()]);
   for (size_t i = 0; i < options.files.size(); ++i) {
     paths.push_back(job_path(context, options.files[i]));
     int e = read_whole(paths[i], contents[i]);
@@ -304,7 +362,7 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     std::string converted, error;
     std::string_view text;
     Charset charset;
-    if (!file_text_as_utf8(contents[i], converted, text, charset, error)) {
+    if (!file_text_as_utf8(contents[i].view(), converted, text, charset, error)) {
       std::fprintf(stderr, "quorbel: import: %s: %s; nothing was written\n", file.c_str(), error.c_str());
       return kJobFailed;
     }
@@ -334,7 +392,7 @@ int run_import(const JobContext& context, const ImportOptions& options) {
         decided = true;
         use_numbers = adopt_category_names(contact, table);
       }
-      if (existing.count(duplicate_key(record)) != 0) {
+      if (!existing.empty() && existing.count(duplicate_key(record)) != 0) {
         add_case(report, kDuplicates, 1, record_name_line(record), "");
         continue;
       }
@@ -400,6 +458,7 @@ int run_import(const JobContext& context, const ImportOptions& options) {
   state.record_count = static_cast<uint16_t>(state.record_count + added);
   category_table = table;
   state.modified = 1;
+  put_in_order();
   if (!save_job_list()) return kJobFailed;
   return kJobDone;
 }

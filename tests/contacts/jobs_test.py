@@ -45,7 +45,9 @@ for line in ("records added: 22", "postcodes cut to 5 characters: 6", "character
     check("quorbel: import: " + line in err, f"report line {line!r} in: {err}")
 records, names = read_list(phone)
 check(len(records) == 22, f"22 records ({len(records)})")
-check([r[:20] for r in records] == sorted(r[:20] for r in records), "the list is sorted as the save sorts")
+# The save's order: the bytes from the last name on, up to a 0 byte both hold.
+keys = [r.split(b"\0", 1)[0] for r in records]
+check(keys == sorted(keys), "the list is sorted as the save sorts")
 check(names == [b"Friends", b"Work", b"Family", b"Amigos", b"Chess Club", b"Coworkers", b"Suppliers", b"Golf"],
       f"category names in the order they came: {names}")
 by_last = {split_record(r)["last_name"]: split_record(r) for r in records}
