@@ -3,6 +3,7 @@ that label's rectangle inset by the margin, in label order (across, then
 down); the page size as published; every font embedded. Also what
 `quorbel sheets` lists."""
 
+import subprocess
 import sys
 
 from pdfcheck import *
@@ -53,5 +54,23 @@ with Work(sys.argv[1]) as work:
           "sheets: avery-5160 is listed as %r" % rows.get("avery-5160"))
     check("A4" in rows.get("avery-l7160", "") and "63.5 x 38.1 mm" in rows.get("avery-l7160", ""),
           "sheets: avery-l7160 is listed as %r" % rows.get("avery-l7160"))
+
+    # The program links none of the page libraries; they come with the page
+    # module, which only drawing opens. LD_DEBUG=libs has the dynamic
+    # loader name every library it loads.
+    linked = subprocess.run(["ldd", work.quorbel], capture_output=True, text=True).stdout
+    for lib in ("libcairo", "libpango", "libcups", "libgnutls", "libkrb5", "libavahi", "libfontconfig"):
+        check(lib not in linked, "the program links %s" % lib)
+
+    def loaded(*args):
+        _, _, err = work.run(*args, env={"LD_DEBUG": "libs"})
+        return {l.split("calling init: ")[1].rsplit("/", 1)[-1] for l in err.splitlines() if "calling init: " in l}
+
+    listing = loaded("sheets")
+    check(not any(n.startswith(("libcairo", "libpango", "quorbel-pages")) for n in listing),
+          "quorbel sheets loads %s" % sorted(listing))
+    drawing = loaded("labels", "--sheet", "avery-5160", "-o", "lazy.pdf")
+    check({"quorbel-pages.so", "libcairo.so.2"} <= drawing and any(n.startswith("libpangocairo") for n in drawing),
+          "drawing does not load the page module with cairo and pango: %s" % sorted(drawing))
 
 finish("sheets")
