@@ -309,7 +309,7 @@ int decode_escape() {
 }  // namespace
 
 bool terminal_open_on(const char* type, FILE* out, FILE* in) {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");  // the character set is all the program needs of the locale
   utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   term_screen = newterm(type, out, in);
   if (!term_screen) return false;
