@@ -182,13 +182,16 @@ void apply_type(std::string_view type, Params& p) {
 
 void apply_param(std::string_view name, std::string_view value, Params& p) {
   if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
-  if (name.empty() || equals_nocase(name, "TYPE")) {
+  if (name.empty() || (name.size() == 4 && equals_nocase(name, "TYPE"))) {
     // 2.1 writes bare types (";HOME;PREF"); 3.0 lists them with commas.
-    size_t start = 0;
-    for (size_t i = 0; i <= value.size(); ++i) {
-      if (i < value.size() && value[i] != ',') continue;
-      apply_type(value.substr(start, i - start), p);
-      start = i + 1;
+    const char* at = value.data();
+    const char* end = at + value.size();
+    for (;;) {
+      const char* comma = at;
+      while (comma < end && *comma != ',') ++comma;
+      apply_type(std::string_view(at, comma - at), p);
+      if (comma == end) break;
+      at = comma + 1;
     }
   } else if (equals_nocase(name, "PREF")) {
     int n = 0;
@@ -223,32 +226,37 @@ inline const char* skip_to(const char* at, const char* end, const StopTable& tab
   return at;
 }
 
-// False when the line has no ':' outside quotes.
-bool split_content_line(std::string_view line, std::string_view& name, Params& params, std::string_view& value) {
-  const char* begin = line.data();
-  const char* end = begin + line.size();
-  const char* at = begin;
-  const char* name_start = begin;
-  const char* piece = begin;
+// The property name at the start of a content line, its group left out;
+// gives where the name ends (at its ';' or ':'), or nullptr when neither
+// comes.
+const char* split_name(std::string_view line, std::string_view& name) {
+  const char* at = line.data();
+  const char* end = at + line.size();
+  const char* name_start = at;
+  for (;;) {
+    at = skip_to(at, end, kNameStops);
+    if (at == end) return nullptr;
+    if (*at != '.') break;
+    name_start = ++at;  // what came before was the group
+  }
+  name = std::string_view(name_start, at - name_start);
+  return at;
+}
+
+// The parameters from where the name ended, and the value. False when the
+// line has no ':' outside quotes.
+bool split_params(std::string_view line, const char* at, Params& params, std::string_view& value) {
+  const char* end = line.data() + line.size();
+  if (*at == ':') {
+    value = std::string_view(at + 1, end - at - 1);
+    return true;
+  }
+  const char* piece = ++at;
   std::string_view param_name;
-  LineState state = LineState::Name;
+  LineState state = LineState::ParamName;
   while (at < end) {
     switch (state) {
       case LineState::Name:
-        at = skip_to(at, end, kNameStops);
-        if (at == end) return false;
-        if (*at == '.') {
-          name_start = ++at;  // what came before was the group
-          continue;
-        }
-        name = std::string_view(name_start, at - name_start);
-        if (*at == ':') {
-          value = std::string_view(at + 1, end - at - 1);
-          return true;
-        }
-        piece = ++at;
-        state = LineState::ParamName;
-        break;
       case LineState::ParamName:
         at = skip_to(at, end, kParamNameStops);
         if (at == end) return false;
@@ -567,6 +575,17 @@ void add_property(ContactReader& r, Property property, const Params& params, std
   }
 }
 
+uint16_t lost_kind(Property property) {
+  switch (property) {
+    case Property::Email: return kLostEmail;
+    case Property::Title: return kLostTitle;
+    case Property::Nickname: return kLostNickname;
+    case Property::Url: return kLostWebsite;
+    case Property::Photo: return kLostPhoto;
+    default: return kLostOther;
+  }
+}
+
 void fail(ContactReader& r, int line, const char* what) {
   r.error = what;
   r.error_line = line;
@@ -585,13 +604,36 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
   while (next_content_line(r, version, first, line)) {
     if (line.empty() || ((line[0] == ' ' || line[0] == '\t') && blank(line))) continue;
     std::string_view name, value;
-    Params params;
-    if (!split_content_line(line, name, params, value)) {
+    const char* name_end = split_name(line, name);
+    if (name_end == nullptr) {
       fail(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
       return ReadStep::Malformed;
     }
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
     Property property = property_of(name);
+    const char* line_end = line.data() + line.size();
+    if (in_card && property >= Property::Email && property <= Property::Lost) {
+      // Only whether there is a value counts: the record has no place for it.
+      const char* colon = find_byte(name_end, line_end, ':');
+      if (colon == nullptr) {
+        fail(r, first, "a line with no ':' between property name and value");
+        return ReadStep::Malformed;
+      }
+      if (!blank(std::string_view(colon + 1, line_end - colon - 1))) c.lost |= lost_kind(property);
+      continue;
+    }
+    if (in_card && property == Property::Other) {
+      if (find_byte(name_end, line_end, ':') == nullptr) {
+        fail(r, first, "a line with no ':' between property name and value");
+        return ReadStep::Malformed;
+      }
+      continue;
+    }
+    Params params;
+    if (!split_params(line, name_end, params, value)) {
+      fail(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
+      return ReadStep::Malformed;
+    }
     if (property == Property::Begin) {
       if (in_card) {
         fail(r, first, "BEGIN inside a card that has no END:VCARD yet");
