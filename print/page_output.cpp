@@ -19,6 +19,15 @@
 #ifndef QUORBEL_PAGES_DIR
 #define QUORBEL_PAGES_DIR "/usr/local/lib/quorbel"
 #endif
+// The same folder seen from the folders of the two programs that draw pages
+// (quorbel itself and quorbel-jobs), so that an installation under any
+// prefix finds its module.
+#ifndef QUORBEL_PAGES_FROM_BINDIR
+#define QUORBEL_PAGES_FROM_BINDIR "../lib/quorbel"
+#endif
+#ifndef QUORBEL_PAGES_FROM_JOBSDIR
+#define QUORBEL_PAGES_FROM_JOBSDIR "../../lib/quorbel"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig leaves a few bytes of its configuration files unreachable once
@@ -51,6 +60,8 @@ QuorbelDrawPages page_module(std::string& why) {
     std::string folder(self);
     folder.erase(folder.rfind('/') + 1);
     places.push_back(folder + kModuleFile);
+    places.push_back(folder + QUORBEL_PAGES_FROM_BINDIR + "/" + kModuleFile);
+    places.push_back(folder + QUORBEL_PAGES_FROM_JOBSDIR + "/" + kModuleFile);
   }
   places.push_back(std::string(QUORBEL_PAGES_DIR) + "/" + kModuleFile);
   for (const std::string& place : places) {
