@@ -135,14 +135,51 @@ int append_pc_text(std::string_view utf8, std::string& out, std::string* replace
   return count;
 }
 
-void append_field_utf8(const char* field, size_t width, std::string& out) {
-  for (size_t i = 0; i < width && field[i] != 0; ++i) {
-    unsigned char b = static_cast<unsigned char>(field[i]);
-    if (b >= 0x20 && b < 0x7F)
-      out.push_back(static_cast<char>(b));
-    else
-      append_utf8(kCp437Glyphs[b], out);
+namespace {
+
+// The glyphs of all 256 bytes as UTF-8, made once: at most three bytes each.
+struct GlyphTable {
+  char utf8[256][4];
+  unsigned char length[256];
+  GlyphTable() {
+    for (int b = 0; b < 256; ++b) {
+      std::string one;
+      append_utf8(kCp437Glyphs[b], one);
+      length[b] = static_cast<unsigned char>(one.size());
+      std::memcpy(utf8[b], one.data(), one.size());
+    }
   }
+};
+
+const GlyphTable& glyph_table() {
+  static const GlyphTable table;
+  return table;
+}
+
+}  // namespace
+
+size_t put_glyph(unsigned char byte, char* out) {
+  const GlyphTable& t = glyph_table();
+  std::memcpy(out, t.utf8[byte], 4);
+  return t.length[byte];
+}
+
+void append_glyph(unsigned char byte, std::string& out) {
+  const GlyphTable& t = glyph_table();
+  out.append(t.utf8[byte], t.length[byte]);
+}
+
+void append_field_utf8(const char* field, size_t width, std::string& out) {
+  size_t n = field_length(field, width);
+  size_t run = 0;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char b = static_cast<unsigned char>(field[i]);
+    if (b >= 0x20 && b < 0x7F) continue;
+    out.append(field + run, i - run);
+    append_glyph(b, out);
+    run = i + 1;
+  }
+  out.append(field + run, n - run);
 }
 
 size_t field_length(const char* field, size_t width) {

@@ -28,6 +28,11 @@ int append_pc_text(std::string_view utf8, std::string& out, std::string* replace
 // appended as UTF-8, each byte as its glyph.
 void append_field_utf8(const char* field, size_t width, std::string& out);
 
+// One byte's glyph as UTF-8: appended, or written at `out` (at most three
+// bytes), giving how many.
+void append_glyph(unsigned char byte, std::string& out);
+size_t put_glyph(unsigned char byte, char* out);
+
 // The number of characters in a field: up to its first 0 byte, at most width.
 size_t field_length(const char* field, size_t width);
 

@@ -1,105 +1,193 @@
+// vCard 3.0 and 4.0 out. Each content line is built in a buffer of its own
+// (escaped, each byte as its glyph in UTF-8), then folded into the output.
 #include <cstring>
 
 #include "contacts/contact_writer.h"
-#include "contacts/charset.h"
 #include "contacts/map_record.h"
 #include "contacts/pc_text.h"
-#include "platform/cp437.h"
 
 namespace {
 
 constexpr size_t kFoldAt = 75;
 
-bool field_empty(const char* field) { return field[0] == 0; }
-
-// "First Middle Last", the way address books show a name.
-void append_formatted_name(const AddressRecord& r, std::string& line) {
-  const char* parts[3] = {r.first_name, r.middle_name, r.last_name};
-  bool any = false;
-  for (const char* p : parts) {
-    if (field_empty(p)) continue;
-    if (any) line.push_back(' ');
-    append_vcard_text(p, 20, line);
-    any = true;
+// One content line. The longest (the eight category names, each byte
+// escaped or three octets of UTF-8) is under 300 bytes; put_glyph writes
+// four.
+struct Line {
+  char bytes[1024];
+  size_t n = 0;
+  void add(const char* text, size_t length) {
+    std::memcpy(bytes + n, text, length);
+    n += length;
   }
+  template <size_t N>
+  void add(const char (&text)[N]) {
+    add(text, N - 1);
+  }
+  void add(char c) { bytes[n++] = c; }
+};
+
+// How each byte goes out in vCard text: as it is, escaped (backslash,
+// comma, semicolon), or as its glyph in UTF-8.
+enum ByteClass : unsigned char { kAsItIs, kEscaped, kGlyph };
+struct ByteClasses {
+  unsigned char of[256];
+  constexpr ByteClasses() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = b >= 0x20 && b < 0x7F ? kAsItIs : kGlyph;
+    of[static_cast<unsigned char>('\\')] = of[static_cast<unsigned char>(',')] = of[static_cast<unsigned char>(';')] =
+        kEscaped;
+  }
+};
+constexpr ByteClasses kClasses;
+
+// A field's text, escaped as vCard text.
+void add_text(Line& line, const char* field, size_t width) {
+  char* out = line.bytes + line.n;
+  for (size_t i = 0; i < width && field[i] != 0; ++i) {
+    unsigned char b = static_cast<unsigned char>(field[i]);
+    switch (kClasses.of[b]) {
+      case kAsItIs:
+        *out++ = static_cast<char>(b);
+        break;
+      case kEscaped:
+        *out++ = '\\';
+        *out++ = static_cast<char>(b);
+        break;
+      default:
+        out += put_glyph(b, out);
+        break;
+    }
+  }
+  line.n = out - line.bytes;
 }
 
-void write_card(const AddressRecord& r, const CategoryTable& table, bool first, bool v4, std::string& line,
-                std::string& out) {
-  out.append("BEGIN:VCARD\r\n");
-  out.append(v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
-  line.assign("N:");
-  append_vcard_text(r.last_name, sizeof r.last_name, line);
-  line.push_back(';');
-  append_vcard_text(r.first_name, sizeof r.first_name, line);
-  line.push_back(';');
-  append_vcard_text(r.middle_name, sizeof r.middle_name, line);
-  line.append(";;");
-  append_folded_line(line, out);
-  line.assign("FN:");
-  append_formatted_name(r, line);
-  append_folded_line(line, out);
+// Folds a line at 75 octets, never inside a UTF-8 character; each
+// continuation begins with one blank, which counts.
+void fold_into(const char* bytes, size_t n, std::string& out) {
+  size_t at = 0, room = kFoldAt;
+  while (n - at > room) {
+    size_t cut = at + room;
+    while (cut > at && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    out.append(bytes + at, cut - at);
+    out.append("\r\n ", 3);
+    at = cut;
+    room = kFoldAt - 1;
+  }
+  out.append(bytes + at, n - at);
+  out.append("\r\n", 2);
+}
+
+void put_line(Line& line, std::string& out) {
+  if (line.n > kFoldAt) {
+    fold_into(line.bytes, line.n, out);
+    return;
+  }
+  line.add("\r\n");
+  out.append(line.bytes, line.n);
+}
+
+bool field_empty(const char* field) { return field[0] == 0; }
+
+void write_card(const AddressRecord& r, const CategoryTable& table, bool first, bool v4, std::string& out) {
+  Line line;
+  out.append(v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n");
+  line.add("N:");
+  add_text(line, r.last_name, sizeof r.last_name);
+  line.add(';');
+  add_text(line, r.first_name, sizeof r.first_name);
+  line.add(';');
+  add_text(line, r.middle_name, sizeof r.middle_name);
+  line.add(";;");
+  put_line(line, out);
+  // "First Middle Last", the way address books show a name.
+  line.n = 0;
+  line.add("FN:");
+  bool any = false;
+  for (const char* part : {r.first_name, r.middle_name, r.last_name}) {
+    if (field_empty(part)) continue;
+    if (any) line.add(' ');
+    add_text(line, part, 20);
+    any = true;
+  }
+  put_line(line, out);
   if (!field_empty(r.address) || !field_empty(r.city) || !field_empty(r.state) || !field_empty(r.zip_code)) {
-    line.assign(v4 ? "ADR;TYPE=home:;;" : "ADR;TYPE=HOME:;;");
-    append_vcard_text(r.address, sizeof r.address, line);
-    line.push_back(';');
-    append_vcard_text(r.city, sizeof r.city, line);
-    line.push_back(';');
-    append_vcard_text(r.state, sizeof r.state, line);
-    line.push_back(';');
-    append_vcard_text(r.zip_code, sizeof r.zip_code, line);
-    line.push_back(';');
-    append_folded_line(line, out);
+    line.n = 0;
+    if (v4)
+      line.add("ADR;TYPE=home:;;");
+    else
+      line.add("ADR;TYPE=HOME:;;");
+    add_text(line, r.address, sizeof r.address);
+    line.add(';');
+    add_text(line, r.city, sizeof r.city);
+    line.add(';');
+    add_text(line, r.state, sizeof r.state);
+    line.add(';');
+    add_text(line, r.zip_code, sizeof r.zip_code);
+    line.add(';');
+    put_line(line, out);
   }
   if (!field_empty(r.phone_number)) {
-    line.assign(v4 ? "TEL;VALUE=text;TYPE=home,voice:" : "TEL;TYPE=HOME,VOICE:");
-    append_vcard_text(r.phone_number, sizeof r.phone_number, line);
-    append_folded_line(line, out);
+    line.n = 0;
+    if (v4)
+      line.add("TEL;VALUE=text;TYPE=home,voice:");
+    else
+      line.add("TEL;TYPE=HOME,VOICE:");
+    add_text(line, r.phone_number, sizeof r.phone_number);
+    put_line(line, out);
   }
   if (!field_empty(r.birthday)) {
     std::string_view birthday(r.birthday, field_length(r.birthday, sizeof r.birthday));
+    line.n = 0;
     if (birthday_is_date(birthday)) {
-      line.assign("BDAY:");
+      line.add("BDAY:");
       if (!v4) {
-        line.append(birthday);
+        line.add(birthday.data(), birthday.size());
       } else if (birthday[0] == '-') {
-        line.append("--").append(birthday.substr(2, 2)).append(birthday.substr(5, 2));
+        line.add("--");
+        line.add(birthday.data() + 2, 2);
+        line.add(birthday.data() + 5, 2);
       } else {
-        line.append(birthday.substr(0, 4)).append(birthday.substr(5, 2)).append(birthday.substr(8, 2));
+        line.add(birthday.data(), 4);
+        line.add(birthday.data() + 5, 2);
+        line.add(birthday.data() + 8, 2);
       }
     } else {
-      line.assign("X-QUORBEL-BIRTHDAY:");
-      append_vcard_text(r.birthday, sizeof r.birthday, line);
+      line.add("X-QUORBEL-BIRTHDAY:");
+      add_text(line, r.birthday, sizeof r.birthday);
     }
-    append_folded_line(line, out);
+    put_line(line, out);
   }
   if (!field_empty(r.notes)) {
-    line.assign("NOTE:");
-    append_vcard_text(r.notes, sizeof r.notes, line);
-    append_folded_line(line, out);
+    line.n = 0;
+    line.add("NOTE:");
+    add_text(line, r.notes, sizeof r.notes);
+    put_line(line, out);
   }
   if (r.categories != 0) {
-    line.assign("CATEGORIES:");
-    bool any = false;
+    line.n = 0;
+    line.add("CATEGORIES:");
+    bool named = false;
     for (int k = 0; k < kCategoryCount; ++k) {
       if ((r.categories & (1u << k)) == 0 || table.names[k][0] == 0) continue;
-      if (any) line.push_back(',');
-      append_vcard_text(table.names[k], kCategoryNameLength, line);
-      any = true;
+      if (named) line.add(',');
+      add_text(line, table.names[k], kCategoryNameLength);
+      named = true;
     }
-    if (any) append_folded_line(line, out);
-    line.assign("X-QUORBEL-CATEGORIES:");
+    if (named) put_line(line, out);
+    line.n = 0;
+    line.add("X-QUORBEL-CATEGORIES:");
     for (int k = 0; k < kCategoryCount; ++k)
-      if (r.categories & (1u << k)) line.push_back(static_cast<char>('1' + k));
-    append_folded_line(line, out);
+      if (r.categories & (1u << k)) line.add(static_cast<char>('1' + k));
+    put_line(line, out);
   }
   if (first) {
-    line.assign("X-QUORBEL-CATEGORY-NAMES:");
+    line.n = 0;
+    line.add("X-QUORBEL-CATEGORY-NAMES:");
     for (int k = 0; k < kCategoryCount; ++k) {
-      if (k > 0) line.push_back(';');
-      append_vcard_text(table.names[k], kCategoryNameLength, line);
+      if (k > 0) line.add(';');
+      add_text(line, table.names[k], kCategoryNameLength);
     }
-    append_folded_line(line, out);
+    put_line(line, out);
   }
   out.append("END:VCARD\r\n");
 }
@@ -107,42 +195,19 @@ void write_card(const AddressRecord& r, const CategoryTable& table, bool first, 
 }  // namespace
 
 void append_vcard_text(const char* field, size_t width, std::string& out) {
-  for (size_t i = 0; i < width && field[i] != 0; ++i) {
-    unsigned char b = static_cast<unsigned char>(field[i]);
-    if (b == '\\' || b == ',' || b == ';') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(b));
-    } else if (b >= 0x20 && b < 0x7F) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      append_utf8(kCp437Glyphs[b], out);
-    }
-  }
+  Line line;
+  add_text(line, field, width);
+  out.append(line.bytes, line.n);
 }
 
-void append_folded_line(const std::string& line, std::string& out) {
-  size_t at = 0, room = kFoldAt;
-  while (line.size() - at > room) {
-    size_t cut = at + room;
-    // Back off to the start of a UTF-8 character.
-    while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    out.append(line, at, cut - at);
-    out.append("\r\n ");
-    at = cut;
-    room = kFoldAt - 1;  // the blank that starts a continuation counts
-  }
-  out.append(line, at, std::string::npos);
-  out.append("\r\n");
-}
+void append_folded_line(const std::string& line, std::string& out) { fold_into(line.data(), line.size(), out); }
 
 void write_vcards(const std::vector<const AddressRecord*>& records, const CategoryTable& table, bool v4,
                   std::string& out) {
-  std::string line;
-  line.reserve(256);
-  out.reserve(out.size() + records.size() * 260);
+  out.reserve(out.size() + records.size() * 300);
   bool first = true;
   for (const AddressRecord* r : records) {
-    write_card(*r, table, first, v4, line, out);
+    write_card(*r, table, first, v4, out);
     first = false;
   }
 }
