@@ -114,6 +114,18 @@ rc, _, err = run("-C", "phone", "export", "-o", "no-such-folder/x.vcf")
 check(rc == 1 and "nothing was written" in err, f"-o into a folder that is not there: {rc} {err}")
 check(not [n for n in os.listdir(run.root) if n.startswith(".")], f"no temporary file left: {os.listdir(run.root)}")
 
+# A pipe at -o's name is written as it is, not renamed over.
+import threading  # noqa: E402
+fifo = os.path.join(run.root, "pipe.vcf")
+os.mkfifo(fifo)
+got = []
+reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+reader.start()
+rc, _, err = run("-C", "phone", "export", "-o", "pipe.vcf")
+reader.join(60)
+check(rc == 0 and got and got[0].startswith(b"BEGIN:VCARD"), f"-o a pipe: {rc} {err}")
+check(stat.S_ISFIFO(os.stat(fifo).st_mode), "the pipe is still a pipe")
+
 # --- Malformed files: the line, nothing written.
 for name, line in (("malformed_no_end.vcf", "line 6:"), ("malformed_quote.csv", "line 3:")):
     rc, _, err = run("-C", "phone", "import", fixture("thunderbird.vcf"), fixture(name))
