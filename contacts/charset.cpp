@@ -107,7 +107,8 @@ bool is_utf8(std::string_view bytes) {
 bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
                        std::string& error) {
   converted.clear();
-  if (bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE)) {
+  if (bytes.size() >= 2 &&
+      (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE)) {
     bool little = static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
     bool big = static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF;
     if (little || big) {

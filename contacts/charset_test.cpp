@@ -40,8 +40,14 @@ TEST(Charset, DecidedFromTheBytes) {
 
 TEST(Charset, NamedSetsAndUnknownOnes) {
   std::string out;
-  append_from_charset("G\xF6" "del", "ISO-8859-1", out);
-  EXPECT_EQ("G\xC3\xB6" "del", out);
+  append_from_charset(
+      "G\xF6"
+      "del",
+      "ISO-8859-1", out);
+  EXPECT_EQ(
+      "G\xC3\xB6"
+      "del",
+      out);
   out.clear();
   append_from_charset("\x82", "CP437", out);
   EXPECT_EQ("\xC3\xA9", out);
@@ -61,13 +67,17 @@ TEST(PcText, KeptTransliteratedAndCounted) {
   } cases[] = {
       {"abc", "abc", 0},
       {"\xC3\xA9\xC3\xBC\xC3\xB1\xC2\xA3", "\x82\x81\xA4\x9C", 0},  // é ü ñ £ are in the code page
-      {"\xC5\x82\xC3\xB3" "d\xC5\xBA", "l\xA2" "dz", 2},              // łódź: ó is there, ł and ź are not
+      {"\xC5\x82\xC3\xB3"
+       "d\xC5\xBA",
+       "l\xA2"
+       "dz",
+       2},  // łódź: ó is there, ł and ź are not
       {"\xC5\x93uvre \xE2\x82\xAC", "oeuvre EUR", 2},
       {"\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93", "\"q\" -", 3},
       {"line\r\nbreak\ttab", "line break tab", 0},
       {"zero\xE2\x80\x8Bwidth", "zerowidth", 0},
-      {"e\xCC\x81", "e", 1},                 // a combining accent
-      {"\xE4\xB8\xAD", "?", 1},              // nothing near
+      {"e\xCC\x81", "e", 1},                        // a combining accent
+      {"\xE4\xB8\xAD", "?", 1},                     // nothing near
       {"\xE2\x98\xBA\xE2\x97\x99", "\x01\x0A", 0},  // glyphs of the low bytes come back as those bytes
   };
   for (const Case& c : cases) {

@@ -79,7 +79,7 @@ struct Contact {
   bool has_exact_birthday = false;  // the record's birthday, byte for byte
   std::string_view exact_birthday;
   bool has_category_numbers = false;
-  uint8_t category_numbers = 0;  // CategoryMask
+  uint8_t category_numbers = 0;     // CategoryMask
   bool has_category_names = false;  // the whole table of eight names
   std::string_view category_names[8];
 

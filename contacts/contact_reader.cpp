@@ -3,8 +3,9 @@
 #include <cstring>
 
 const char* const kLostNames[kLostKinds] = {
-    "e-mail", "organisation", "title", "nickname", "website", "country", "second address", "second phone", "photo",
-    "name prefix or suffix", "other details",
+    "e-mail",        "organisation",   "title",        "nickname", "website",
+    "country",       "second address", "second phone", "photo",    "name prefix or suffix",
+    "other details",
 };
 
 void clear_contact(Contact& contact) {

@@ -28,24 +28,24 @@ const char* csv_layout_name(CsvLayout layout);
 
 // What one CSV column holds, from its header.
 struct CsvColumn {
-  uint8_t role;      // CsvRole, in csv_reader.cpp
-  uint8_t group;     // which address or phone of the contact (Google numbers them)
-  uint8_t flags;     // home, cell, preferred
+  uint8_t role;   // CsvRole, in csv_reader.cpp
+  uint8_t group;  // which address or phone of the contact (Google numbers them)
+  uint8_t flags;  // home, cell, preferred
 };
 
 struct ContactReader {
   ContactFormat format = ContactFormat::Auto;
   const char* at = nullptr;  // the rest of the text
   const char* end = nullptr;
-  int line = 1;              // the line `at` is on
-  std::string error;         // what was wrong, when a step gave Malformed
+  int line = 1;       // the line `at` is on
+  std::string error;  // what was wrong, when a step gave Malformed
   int error_line = 0;
 
   // vCard
   std::string logical;  // one content line, unfolded
   std::string value;    // one value, decoded
   std::string scratch;
-  std::string label;    // the first LABEL of the card
+  std::string label;  // the first LABEL of the card
 
   // CSV
   CsvLayout layout = CsvLayout::Other;
@@ -54,7 +54,7 @@ struct ContactReader {
   std::string cells;                // the cells of one row, back to back
   std::vector<uint32_t> cell_ends;  // where each ends in `cells`
   bool first_row = true;
-  int row_line = 0;                 // where the last row read began
+  int row_line = 0;  // where the last row read began
 };
 
 // Prepares to read text in the given format (Auto detects it); for CSV it

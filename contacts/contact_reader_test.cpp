@@ -75,7 +75,7 @@ std::string text(const char* field, size_t width) {
   append_field_utf8(field, width, out);
   return out;
 }
-#define FIELD(r, f) text((r).f, sizeof (r).f)
+#define FIELD(r, f) text((r).f, sizeof(r).f)
 
 std::string category_names(const AddressRecord& r, const CategoryTable& table) {
   std::string out;
@@ -138,13 +138,13 @@ TEST(ContactFixtures, EachProgramsShapeMapsOntoRecords) {
       {"outlook_21.vcf", 1, "Okafor", "Chidi", "", "77 Lagos Avenue", "Houston", "TX", "77002", "713.555.0177",
        "1975-09-23", "", "", "", "", 0, ""},
       // Lotus Notes: no preferred address or phone, a long number squeezed and then cut.
-      {"lotus_notes.vcf", 0, "Rossi", "Giulia", "", "Via Roma 10", "Torino", "TO", "10121", "+390115551234", "", "",
-       "", "organisation, title, country, second address, second phone, name prefix or suffix", "", 0,
+      {"lotus_notes.vcf", 0, "Rossi", "Giulia", "", "Via Roma 10", "Torino", "TO", "10121", "+390115551234", "", "", "",
+       "organisation, title, country, second address, second phone, name prefix or suffix", "", 0,
        "phone +39 011 555 1234 int. 22"},
       // Evolution: LF line ends, a folded NOTE, a county that is no state.
-      {"evolution.vcf", 0, "O'Brien", "Siobhán", "", "14 Harbour Road", "Dún Laoghaire", "Co", "A96 X",
-       "+35315550140", "1980-02-29", "Allergic to peanuts. Prefers calls in th", "1:Family,2:Friends",
-       "country, second phone", "A96 X2K4", 0, "state, notes"},
+      {"evolution.vcf", 0, "O'Brien", "Siobhán", "", "14 Harbour Road", "Dún Laoghaire", "Co", "A96 X", "+35315550140",
+       "1980-02-29", "Allergic to peanuts. Prefers calls in th", "1:Family,2:Friends", "country, second phone",
+       "A96 X2K4", 0, "state, notes"},
       // Thunderbird 4.0: PREF=1, VALUE=TEXT, a basic-format date.
       {"thunderbird.vcf", 0, "Doe", "Jane", "Ann", "5 Main St", "Springfield", "IL", "62704", "217 555 0199",
        "1990-01-15", "Book club Thursdays", "", "e-mail, second phone", "", 0, ""},
@@ -153,8 +153,8 @@ TEST(ContactFixtures, EachProgramsShapeMapsOntoRecords) {
        "1:Amigos", "e-mail, website, country", "", 0, ""},
       {"gmail.vcf", 1, "van der Berg", "Amelia", "", "", "", "", "", "", "", "", "", "e-mail", "", 0, ""},
       // BlackBerry: a byte-order mark, N with two parts, a province written out.
-      {"blackberry.vcf", 0, "Smith", "Bob", "", "100 King St W", "Toronto", "ON", "M5X 1", "905-555-9876", "", "",
-       "", "country, second phone", "M5X 1A9", 0, ""},
+      {"blackberry.vcf", 0, "Smith", "Bob", "", "100 King St W", "Toronto", "ON", "M5X 1", "905-555-9876", "", "", "",
+       "country, second phone", "M5X 1A9", 0, ""},
       // Google's current CSV: labels, " ::: " in a cell, a quoted line break.
       {"google_current.csv", 0, "Sharma", "Priya", "", "12 Palm Ave, Unit 4", "Palo Alto", "CA", "94301",
        "650-555-0144", "1988-11-05", "Loves chess, hates rain", "1:Chess Club,2:Family",
@@ -169,8 +169,8 @@ TEST(ContactFixtures, EachProgramsShapeMapsOntoRecords) {
       {"outlook.csv", 0, "Lefèvre", "François", "", "5 Rue du Pain", "Québec", "QC", "G1R 4", "(418)555-0190",
        "1965-03-12", "Croissants EUR2 each", "1:Suppliers,2:Golf",
        "e-mail, organisation, country, name prefix or suffix", "G1R 4P5", 1, ""},
-      {"outlook.csv", 1, "Hopper", "Grace", "M.", "1 Navy Way, Building 2", "Arlington", "VA", "22202",
-       "703-555-0106", "1906-12-09", "", "3:Heroes", "country, second phone", "", 0, ""},
+      {"outlook.csv", 1, "Hopper", "Grace", "M.", "1 Navy Way, Building 2", "Arlington", "VA", "22202", "703-555-0106",
+       "1906-12-09", "", "3:Heroes", "country, second phone", "", 0, ""},
       // UTF-16 with its byte-order mark, and letters the code page lacks.
       {"utf16.csv", 0, "Kierkegaard", "Soren", "", "Norregade 7", "Kobenhavn", "", "1165", "+4533123456", "", "", "",
        "", "", 3, ""},
@@ -178,10 +178,10 @@ TEST(ContactFixtures, EachProgramsShapeMapsOntoRecords) {
       {"thunderbird.csv", 0, "Ivanova", "Olga", "", "Tverskaya 7, kv. 12", "Moskva", "", "12500", "+74955550123",
        "1985-04-07", "", "", "e-mail, country", "125009", 0, ""},
       // Quorbel's own CSV: category numbers and the table of names, birthdays as they are.
-      {"quorbel.csv", 0, "Smith", "John", "Quincy", "12 Elm St", "Springfield", "IL", "62704", "555-1234",
-       "1961-05-04", "Quiet, kind", "1:Family,3:Work", "", "", 0, ""},
-      {"quorbel.csv", 1, "Doe", "Jane", "", "1 Main St, Apt 2", "Boston", "MA", "02108", "", "spring 70", "",
-       "3:Work", "", "", 0, ""},
+      {"quorbel.csv", 0, "Smith", "John", "Quincy", "12 Elm St", "Springfield", "IL", "62704", "555-1234", "1961-05-04",
+       "Quiet, kind", "1:Family,3:Work", "", "", 0, ""},
+      {"quorbel.csv", 1, "Doe", "Jane", "", "1 Main St, Apt 2", "Boston", "MA", "02108", "", "spring 70", "", "3:Work",
+       "", "", 0, ""},
       // abook: a single name, groups, the anniversary as the birthday.
       {"addressbook", 0, "Ulrich", "Lars", "", "Hovedgaden 1, 2. sal", "Gentofte", "", "2820", "+45 3965 1234",
        "1963-12-26", "Metal", "1:music,2:friends", "e-mail, nickname, country, second phone", "", 0, ""},
@@ -271,26 +271,34 @@ TEST(VcardReader, HardParts) {
     const char* phone;
     const char* notes;
   } cases[] = {
-      {"3.0 folding drops the one blank", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Long;Fold\r\nNOTE:abc\r\n  def\r\n\tghi\r\nEND:VCARD\r\n",
-       "Long", "Fold", "", "", "abc defghi"},
+      {"3.0 folding drops the one blank",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Long;Fold\r\nNOTE:abc\r\n  def\r\n\tghi\r\nEND:VCARD\r\n", "Long", "Fold", "",
+       "", "abc defghi"},
       {"2.1 folding keeps it", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Long;Fold\r\nNOTE:abc\r\n def\r\nEND:VCARD\r\n", "Long",
        "Fold", "", "", "abc def"},
       {"escapes", "BEGIN:VCARD\nVERSION:3.0\nN:a\\;b;c\\,d\nNOTE:x\\ny\\\\z\\,\nEND:VCARD\n", "a;b", "c,d", "", "",
        "x y\\z,"},
-      {"quoted-printable soft breaks", "BEGIN:VCARD\nVERSION:2.1\nN:QP;Soft\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\ntwo=3Dthree\nEND:VCARD\n",
-       "QP", "Soft", "", "", "onetwo=three"},
-      {"ISO-8859-1 quoted-printable", "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:G=F6del;Kurt\nEND:VCARD\n",
-       "Gödel", "Kurt", "", "", ""},
+      {"quoted-printable soft breaks",
+       "BEGIN:VCARD\nVERSION:2.1\nN:QP;Soft\nNOTE;ENCODING=QUOTED-PRINTABLE:one=\ntwo=3Dthree\nEND:VCARD\n", "QP",
+       "Soft", "", "", "onetwo=three"},
+      {"ISO-8859-1 quoted-printable",
+       "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:G=F6del;Kurt\nEND:VCARD\n", "Gödel", "Kurt", "",
+       "", ""},
       {"a card without N", "BEGIN:VCARD\nVERSION:3.0\nFN:Mary Ann Evans\nEND:VCARD\n", "Evans", "Mary", "", "", ""},
       {"last name first", "BEGIN:VCARD\nVERSION:3.0\nFN:Evans\\, Mary Ann\nEND:VCARD\n", "Evans", "Mary", "", "", ""},
-      {"preferred ADR and TEL over home", "BEGIN:VCARD\nVERSION:3.0\nN:P;Q\nADR;TYPE=HOME:;;Home St;;;;\nADR;TYPE=WORK,PREF:;;Work St;;;;\nTEL;TYPE=HOME:111\nTEL;TYPE=CELL:222\nTEL;TYPE=WORK;TYPE=PREF:333\nEND:VCARD\n",
+      {"preferred ADR and TEL over home",
+       "BEGIN:VCARD\nVERSION:3.0\nN:P;Q\nADR;TYPE=HOME:;;Home St;;;;\nADR;TYPE=WORK,PREF:;;Work "
+       "St;;;;\nTEL;TYPE=HOME:111\nTEL;TYPE=CELL:222\nTEL;TYPE=WORK;TYPE=PREF:333\nEND:VCARD\n",
        "P", "Q", "Work St", "333", ""},
-      {"home, then cell", "BEGIN:VCARD\nVERSION:3.0\nN:P;Q\nTEL;TYPE=WORK:111\nTEL;TYPE=CELL:222\nADR;TYPE=WORK:;;Work St;;;;\nADR;TYPE=HOME:;;Home St;;;;\nEND:VCARD\n",
+      {"home, then cell",
+       "BEGIN:VCARD\nVERSION:3.0\nN:P;Q\nTEL;TYPE=WORK:111\nTEL;TYPE=CELL:222\nADR;TYPE=WORK:;;Work "
+       "St;;;;\nADR;TYPE=HOME:;;Home St;;;;\nEND:VCARD\n",
        "P", "Q", "Home St", "222", ""},
-      {"4.0 PREF ranks", "BEGIN:VCARD\nVERSION:4.0\nN:P;Q\nTEL;PREF=2:222\nTEL;PREF=1;VALUE=uri:tel:111\nEND:VCARD\n", "P", "Q",
-       "", "111", ""},
-      {"lower-case names, quoted parameters", "begin:vcard\nversion:3.0\nn:low;case\nadr;type=\"home,pref\":;;1 A St;;;;\nend:vcard\n",
-       "low", "case", "1 A St", "", ""},
+      {"4.0 PREF ranks", "BEGIN:VCARD\nVERSION:4.0\nN:P;Q\nTEL;PREF=2:222\nTEL;PREF=1;VALUE=uri:tel:111\nEND:VCARD\n",
+       "P", "Q", "", "111", ""},
+      {"lower-case names, quoted parameters",
+       "begin:vcard\nversion:3.0\nn:low;case\nadr;type=\"home,pref\":;;1 A St;;;;\nend:vcard\n", "low", "case",
+       "1 A St", "", ""},
   };
   for (const Case& c : cases) {
     Outcome o = import_bytes(c.card);
@@ -360,8 +368,9 @@ TEST(CsvReader, HeaderDecidesAndSemicolonsWork) {
   Outcome o = import_bytes("Vorname;Nachname;First Name;Last Name\nx;y;Hans;Meier\n");
   ASSERT_EQ(1u, o.contacts.size());
   EXPECT_EQ("Meier", FIELD(o.contacts[0].record, last_name));
-  EXPECT_EQ("line 1: the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV file",
-            import_bytes("a,b,c\n1,2,3\n").error);
+  EXPECT_EQ(
+      "line 1: the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV file",
+      import_bytes("a,b,c\n1,2,3\n").error);
   EXPECT_EQ("line 3: a record of 4 fields, but the header names 2",
             import_bytes("First Name,Last Name\nA,B\nC,D,E,F\n").error);
   EXPECT_EQ(1u, import_bytes("First Name,Last Name\nA,B,,\n").contacts.size());

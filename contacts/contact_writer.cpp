@@ -22,8 +22,7 @@ void categories_text(const AddressRecord& r, const CategoryTable& table, const c
   }
 }
 
-void write_quorbel_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table,
-                       std::string& out) {
+void write_quorbel_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out) {
   out.append(
       "Last Name,First Name,Middle Name,Address,City,State,Zip Code,Phone,Birthday,Notes,Categories,"
       "Category Numbers,Category 1,Category 2,Category 3,Category 4,Category 5,Category 6,Category 7,"
@@ -66,8 +65,7 @@ void write_quorbel_csv(const std::vector<const AddressRecord*>& records, const C
   }
 }
 
-void write_google_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table,
-                      std::string& out) {
+void write_google_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out) {
   out.append(
       "First Name,Middle Name,Last Name,Birthday,Notes,Labels,Phone 1 - Label,Phone 1 - Value,"
       "Address 1 - Label,Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code,"
@@ -167,8 +165,8 @@ void append_csv_cell(const std::string& text, std::string& out) {
   out.push_back('"');
 }
 
-void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records,
-                    const CategoryTable& table, std::string& out) {
+void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records, const CategoryTable& table,
+                    std::string& out) {
   switch (format) {
     case ExportFormat::Vcard3: write_vcards(records, table, false, out); break;
     case ExportFormat::Vcard4: write_vcards(records, table, true, out); break;

@@ -22,8 +22,8 @@
 
 enum class ExportFormat { Vcard3, Vcard4, QuorbelCsv, GoogleCsv, Abook };
 
-void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records,
-                    const CategoryTable& table, std::string& out);
+void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records, const CategoryTable& table,
+                    std::string& out);
 
 void write_vcards(const std::vector<const AddressRecord*>& records, const CategoryTable& table, bool v4,
                   std::string& out);

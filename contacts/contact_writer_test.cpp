@@ -15,7 +15,7 @@ namespace {
 
 AddressRecord make_record(std::vector<std::string> fields, CategoryMask categories = 0) {
   AddressRecord r{};
-  char* targets[] = {r.last_name, r.first_name, r.middle_name, r.address, r.city,
+  char* targets[] = {r.last_name, r.first_name, r.middle_name,  r.address,  r.city,
                      r.state,     r.zip_code,   r.phone_number, r.birthday, r.notes};
   size_t widths[] = {20, 20, 20, 40, 20, 2, 5, 13, 10, 40};
   for (size_t i = 0; i < fields.size() && i < 10; ++i)
@@ -76,9 +76,8 @@ TEST(VcardWriter, OneCard) {
   CategoryTable t{};
   std::strcpy(t.names[0], "Family");
   std::strcpy(t.names[2], "Work, Golf");
-  AddressRecord r = make_record({"Smith", "John", "Quincy", "12 Elm St", "Springfield", "IL", "62704", "555-1234",
-                                 "1961-05-04", "a;b\\c"},
-                                0x05);
+  AddressRecord r = make_record(
+      {"Smith", "John", "Quincy", "12 Elm St", "Springfield", "IL", "62704", "555-1234", "1961-05-04", "a;b\\c"}, 0x05);
   EXPECT_EQ(
       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;Quincy;;\r\nFN:John Quincy Smith\r\n"
       "ADR;TYPE=HOME:;;12 Elm St;Springfield;IL;62704;\r\nTEL;TYPE=HOME,VOICE:555-1234\r\nBDAY:1961-05-04\r\n"
@@ -159,7 +158,7 @@ TEST(RoundTrip, EveryByteValueInEveryField) {
   // Each byte value 1 to 255 at least once in each field, then random ones.
   for (int n = 0; n < 300; ++n) {
     AddressRecord r{};
-    char* fields[] = {r.last_name, r.first_name, r.middle_name, r.address, r.city,
+    char* fields[] = {r.last_name, r.first_name, r.middle_name,  r.address,  r.city,
                       r.state,     r.zip_code,   r.phone_number, r.birthday, r.notes};
     size_t widths[] = {20, 20, 20, 40, 20, 2, 5, 13, 10, 40};
     for (int f = 0; f < 10; ++f) {

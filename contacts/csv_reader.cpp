@@ -206,20 +206,30 @@ CsvColumn column_for(const std::string& name, CsvLayout layout) {
   std::string_view field;
   if (numbered(name, "address ", number, field)) {
     column.group = static_cast<uint8_t>(number - 1 < kGroups ? number - 1 : kGroups - 1);
-    if (field == "street") column.role = kStreet;
-    else if (field == "city") column.role = kCity;
-    else if (field == "po box") column.role = kPoBox;
-    else if (field == "region") column.role = kRegion;
-    else if (field == "postal code") column.role = kPostcode;
-    else if (field == "country") column.role = kCountry;
-    else if (field == "extended address") column.role = kExtended;
-    else if (field == "label" || field == "type") column.role = kAddressType;
+    if (field == "street")
+      column.role = kStreet;
+    else if (field == "city")
+      column.role = kCity;
+    else if (field == "po box")
+      column.role = kPoBox;
+    else if (field == "region")
+      column.role = kRegion;
+    else if (field == "postal code")
+      column.role = kPostcode;
+    else if (field == "country")
+      column.role = kCountry;
+    else if (field == "extended address")
+      column.role = kExtended;
+    else if (field == "label" || field == "type")
+      column.role = kAddressType;
     return column;
   }
   if (numbered(name, "phone ", number, field)) {
     column.group = static_cast<uint8_t>(number - 1 < kGroups ? number - 1 : kGroups - 1);
-    if (field == "value") column.role = kPhone;
-    else if (field == "label" || field == "type") column.role = kPhoneType;
+    if (field == "value")
+      column.role = kPhone;
+    else if (field == "label" || field == "type")
+      column.role = kPhoneType;
     return column;
   }
   if (numbered(name, "e-mail ", number, field)) {
@@ -262,11 +272,16 @@ char guess_delimiter(const char* at, const char* end) {
   int commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
   for (; at < end && (quoted || (*at != '\n' && *at != '\r')); ++at) {
-    if (*at == '"') quoted = !quoted;
-    else if (quoted) continue;
-    else if (*at == ',') ++commas;
-    else if (*at == ';') ++semicolons;
-    else if (*at == '\t') ++tabs;
+    if (*at == '"')
+      quoted = !quoted;
+    else if (quoted)
+      continue;
+    else if (*at == ',')
+      ++commas;
+    else if (*at == ';')
+      ++semicolons;
+    else if (*at == '\t')
+      ++tabs;
   }
   if (semicolons > commas && semicolons >= tabs) return ';';
   if (tabs > commas && tabs > semicolons) return '\t';
@@ -289,8 +304,8 @@ CsvLayout layout_of(const std::vector<std::string>& names) {
   if (has(names, "category numbers") ||
       (names.size() >= 4 && names[0] == "last name" && names[1] == "first name" && names[2] == "middle name"))
     return CsvLayout::Quorbel;
-  if (names[0] == "first name" && (has(names, "labels") || has(names, "address 1 - street") ||
-                                   has(names, "phone 1 - value")))
+  if (names[0] == "first name" &&
+      (has(names, "labels") || has(names, "address 1 - street") || has(names, "phone 1 - value")))
     return CsvLayout::GoogleCurrent;
   if (names[0] == "name" && has(names, "given name")) return CsvLayout::GoogleOld;
   if (has(names, "home street") || has(names, "business street")) return CsvLayout::Outlook;
@@ -552,11 +567,27 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
         a.extended = joined(c, a.extended, v);
         used[col.group] = true;
         break;
-      case kPoBox: a.po_box = v; used[col.group] = true; break;
-      case kCity: a.city = v; used[col.group] = true; a.home = a.home || (col.flags & kHome) != 0; break;
-      case kRegion: a.region = v; used[col.group] = true; break;
-      case kPostcode: a.postcode = v; used[col.group] = true; break;
-      case kCountry: a.country = v; used[col.group] = true; break;
+      case kPoBox:
+        a.po_box = v;
+        used[col.group] = true;
+        break;
+      case kCity:
+        a.city = v;
+        used[col.group] = true;
+        a.home = a.home || (col.flags & kHome) != 0;
+        break;
+      case kRegion:
+        a.region = v;
+        used[col.group] = true;
+        break;
+      case kPostcode:
+        a.postcode = v;
+        used[col.group] = true;
+        break;
+      case kCountry:
+        a.country = v;
+        used[col.group] = true;
+        break;
       case kPhone: {
         uint8_t flags = col.flags | phone_flags[col.group];
         if (quorbel) {

@@ -1,11 +1,11 @@
 // The readers never crash, hang or read out of bounds: every fixture, cut,
 // repeated, with bytes flipped and lines folded at random, read in every
 // format. The seed is printed with any failure; QUORBEL_FUZZ_SEED sets it.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -50,7 +50,8 @@ std::string mutate(std::string text, std::mt19937& random) {
         break;
       }
       case 2:  // flip bytes
-        for (int i = 0; i < 8 && !text.empty(); ++i) text[random() % text.size()] ^= static_cast<char>(1 << (random() % 8));
+        for (int i = 0; i < 8 && !text.empty(); ++i)
+          text[random() % text.size()] ^= static_cast<char>(1 << (random() % 8));
         break;
       case 3:  // fold a line here
         text.insert(at, random() % 2 ? "\r\n " : "=\n");

@@ -76,8 +76,8 @@ bool is_suffix(std::string_view w) {
 
 // Lower-case words that belong to the last name that follows them.
 bool is_particle(std::string_view w) {
-  static const char* const kParticles[] = {"van", "von", "de", "da", "di", "del", "della", "der", "den",
-                                           "du",  "la",  "le", "ter", "ten", "bin", "al",   "dos", "das"};
+  static const char* const kParticles[] = {"van", "von", "de", "da",  "di",  "del", "della", "der", "den",
+                                           "du",  "la",  "le", "ter", "ten", "bin", "al",    "dos", "das"};
   for (const char* p : kParticles)
     if (w == p) return true;
   return false;
@@ -129,26 +129,85 @@ struct Region {
 };
 
 constexpr Region kRegions[] = {
-    {"ALABAMA", "AL"}, {"ALASKA", "AK"}, {"ARIZONA", "AZ"}, {"ARKANSAS", "AR"}, {"CALIFORNIA", "CA"},
-    {"COLORADO", "CO"}, {"CONNECTICUT", "CT"}, {"DELAWARE", "DE"}, {"DISTRICTOFCOLUMBIA", "DC"},
-    {"WASHINGTONDC", "DC"}, {"FLORIDA", "FL"}, {"GEORGIA", "GA"}, {"HAWAII", "HI"}, {"IDAHO", "ID"},
-    {"ILLINOIS", "IL"}, {"INDIANA", "IN"}, {"IOWA", "IA"}, {"KANSAS", "KS"}, {"KENTUCKY", "KY"},
-    {"LOUISIANA", "LA"}, {"MAINE", "ME"}, {"MARYLAND", "MD"}, {"MASSACHUSETTS", "MA"}, {"MICHIGAN", "MI"},
-    {"MINNESOTA", "MN"}, {"MISSISSIPPI", "MS"}, {"MISSOURI", "MO"}, {"MONTANA", "MT"}, {"NEBRASKA", "NE"},
-    {"NEVADA", "NV"}, {"NEWHAMPSHIRE", "NH"}, {"NEWJERSEY", "NJ"}, {"NEWMEXICO", "NM"}, {"NEWYORK", "NY"},
-    {"NORTHCAROLINA", "NC"}, {"NORTHDAKOTA", "ND"}, {"OHIO", "OH"}, {"OKLAHOMA", "OK"}, {"OREGON", "OR"},
-    {"PENNSYLVANIA", "PA"}, {"RHODEISLAND", "RI"}, {"SOUTHCAROLINA", "SC"}, {"SOUTHDAKOTA", "SD"},
-    {"TENNESSEE", "TN"}, {"TEXAS", "TX"}, {"UTAH", "UT"}, {"VERMONT", "VT"}, {"VIRGINIA", "VA"},
-    {"WASHINGTON", "WA"}, {"WESTVIRGINIA", "WV"}, {"WISCONSIN", "WI"}, {"WYOMING", "WY"},
-    {"PUERTORICO", "PR"}, {"GUAM", "GU"}, {"USVIRGINISLANDS", "VI"}, {"AMERICANSAMOA", "AS"},
+    {"ALABAMA", "AL"},
+    {"ALASKA", "AK"},
+    {"ARIZONA", "AZ"},
+    {"ARKANSAS", "AR"},
+    {"CALIFORNIA", "CA"},
+    {"COLORADO", "CO"},
+    {"CONNECTICUT", "CT"},
+    {"DELAWARE", "DE"},
+    {"DISTRICTOFCOLUMBIA", "DC"},
+    {"WASHINGTONDC", "DC"},
+    {"FLORIDA", "FL"},
+    {"GEORGIA", "GA"},
+    {"HAWAII", "HI"},
+    {"IDAHO", "ID"},
+    {"ILLINOIS", "IL"},
+    {"INDIANA", "IN"},
+    {"IOWA", "IA"},
+    {"KANSAS", "KS"},
+    {"KENTUCKY", "KY"},
+    {"LOUISIANA", "LA"},
+    {"MAINE", "ME"},
+    {"MARYLAND", "MD"},
+    {"MASSACHUSETTS", "MA"},
+    {"MICHIGAN", "MI"},
+    {"MINNESOTA", "MN"},
+    {"MISSISSIPPI", "MS"},
+    {"MISSOURI", "MO"},
+    {"MONTANA", "MT"},
+    {"NEBRASKA", "NE"},
+    {"NEVADA", "NV"},
+    {"NEWHAMPSHIRE", "NH"},
+    {"NEWJERSEY", "NJ"},
+    {"NEWMEXICO", "NM"},
+    {"NEWYORK", "NY"},
+    {"NORTHCAROLINA", "NC"},
+    {"NORTHDAKOTA", "ND"},
+    {"OHIO", "OH"},
+    {"OKLAHOMA", "OK"},
+    {"OREGON", "OR"},
+    {"PENNSYLVANIA", "PA"},
+    {"RHODEISLAND", "RI"},
+    {"SOUTHCAROLINA", "SC"},
+    {"SOUTHDAKOTA", "SD"},
+    {"TENNESSEE", "TN"},
+    {"TEXAS", "TX"},
+    {"UTAH", "UT"},
+    {"VERMONT", "VT"},
+    {"VIRGINIA", "VA"},
+    {"WASHINGTON", "WA"},
+    {"WESTVIRGINIA", "WV"},
+    {"WISCONSIN", "WI"},
+    {"WYOMING", "WY"},
+    {"PUERTORICO", "PR"},
+    {"GUAM", "GU"},
+    {"USVIRGINISLANDS", "VI"},
+    {"AMERICANSAMOA", "AS"},
     {"NORTHERNMARIANAISLANDS", "MP"},
     // Canada, in English and in French.
-    {"ALBERTA", "AB"}, {"BRITISHCOLUMBIA", "BC"}, {"COLOMBIEBRITANNIQUE", "BC"}, {"MANITOBA", "MB"},
-    {"NEWBRUNSWICK", "NB"}, {"NOUVEAUBRUNSWICK", "NB"}, {"NEWFOUNDLANDANDLABRADOR", "NL"},
-    {"NEWFOUNDLAND", "NL"}, {"TERRENEUVEETLABRADOR", "NL"}, {"NOVASCOTIA", "NS"}, {"NOUVELLEECOSSE", "NS"},
-    {"NORTHWESTTERRITORIES", "NT"}, {"TERRITOIRESDUNORDOUEST", "NT"}, {"NUNAVUT", "NU"}, {"ONTARIO", "ON"},
-    {"PRINCEEDWARDISLAND", "PE"}, {"ILEDUPRINCEEDOUARD", "PE"}, {"QUEBEC", "QC"}, {"SASKATCHEWAN", "SK"},
-    {"YUKON", "YT"}, {"YUKONTERRITORY", "YT"},
+    {"ALBERTA", "AB"},
+    {"BRITISHCOLUMBIA", "BC"},
+    {"COLOMBIEBRITANNIQUE", "BC"},
+    {"MANITOBA", "MB"},
+    {"NEWBRUNSWICK", "NB"},
+    {"NOUVEAUBRUNSWICK", "NB"},
+    {"NEWFOUNDLANDANDLABRADOR", "NL"},
+    {"NEWFOUNDLAND", "NL"},
+    {"TERRENEUVEETLABRADOR", "NL"},
+    {"NOVASCOTIA", "NS"},
+    {"NOUVELLEECOSSE", "NS"},
+    {"NORTHWESTTERRITORIES", "NT"},
+    {"TERRITOIRESDUNORDOUEST", "NT"},
+    {"NUNAVUT", "NU"},
+    {"ONTARIO", "ON"},
+    {"PRINCEEDWARDISLAND", "PE"},
+    {"ILEDUPRINCEEDOUARD", "PE"},
+    {"QUEBEC", "QC"},
+    {"SASKATCHEWAN", "SK"},
+    {"YUKON", "YT"},
+    {"YUKONTERRITORY", "YT"},
 };
 
 bool all_digits(std::string_view s) {
@@ -210,8 +269,8 @@ bool squeeze_phone(std::string& pc, size_t width) {
     std::string digits;
     for (size_t i = 0; i < out.size(); ++i) {
       char c = out[i];
-      bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '#' ||
-                  c == '*' || (c == '+' && digits.empty());
+      bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '#' || c == '*' ||
+                  (c == '+' && digits.empty());
       if (keep) digits.push_back(c);
     }
     out.swap(digits);
@@ -339,8 +398,7 @@ std::string normalise_birthday(std::string_view text) {
     size_t b = t.find(sep, a + 1);
     if (b == std::string_view::npos) continue;
     std::string_view p1 = t.substr(0, a), p2 = t.substr(a + 1, b - a - 1), p3 = t.substr(b + 1);
-    if (!all_digits(p1) || !all_digits(p2) || !all_digits(p3) || p1.size() > 4 || p2.size() > 2 || p3.size() > 4)
-      break;
+    if (!all_digits(p1) || !all_digits(p2) || !all_digits(p3) || p1.size() > 4 || p2.size() > 2 || p3.size() > 4) break;
     int n1 = number(p1), n2 = number(p2), n3 = number(p3);
     if (n1 == 0 && n2 == 0 && n3 == 0) return std::string();  // Outlook's "0/0/00": none
     if (p1.size() == 4) {

@@ -37,10 +37,17 @@ TEST(RegionCode, StatesAndProvincesWrittenOut) {
     const char* name;
     const char* code;
   } cases[] = {
-      {"New York", "NY"},          {"new york", "NY"},           {"Québec", "QC"},
-      {"Quebec", "QC"},            {"British Columbia", "BC"},   {"Colombie-Britannique", "BC"},
-      {"Île-du-Prince-Édouard", "PE"}, {"District of Columbia", "DC"}, {"Newfoundland and Labrador", "NL"},
-      {"Yorkshire", nullptr},      {"", nullptr},
+      {"New York", "NY"},
+      {"new york", "NY"},
+      {"Québec", "QC"},
+      {"Quebec", "QC"},
+      {"British Columbia", "BC"},
+      {"Colombie-Britannique", "BC"},
+      {"Île-du-Prince-Édouard", "PE"},
+      {"District of Columbia", "DC"},
+      {"Newfoundland and Labrador", "NL"},
+      {"Yorkshire", nullptr},
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     const char* got = region_code(c.name);
@@ -56,11 +63,21 @@ TEST(Birthday, NormalisedWhenReadable) {
     const char* text;
     const char* stored;
   } cases[] = {
-      {"1985-03-12", "1985-03-12"}, {"19850312", "1985-03-12"},   {"1985-03-12T00:00:00Z", "1985-03-12"},
-      {"19850312T000000", "1985-03-12"}, {"--03-12", "--03-12"}, {"--0312", "--03-12"},
-      {"3/12/1985", "1985-03-12"},  {"25/12/1985", "1985-12-25"}, {"12.03.1985", "1985-03-12"},
-      {"1985/03/12", "1985-03-12"}, {"0/0/00", ""},               {"1985-13-01", "1985-13-01"},
-      {"spring", "spring"},         {" 1985-03-12 ", "1985-03-12"}, {"", ""},
+      {"1985-03-12", "1985-03-12"},
+      {"19850312", "1985-03-12"},
+      {"1985-03-12T00:00:00Z", "1985-03-12"},
+      {"19850312T000000", "1985-03-12"},
+      {"--03-12", "--03-12"},
+      {"--0312", "--03-12"},
+      {"3/12/1985", "1985-03-12"},
+      {"25/12/1985", "1985-12-25"},
+      {"12.03.1985", "1985-03-12"},
+      {"1985/03/12", "1985-03-12"},
+      {"0/0/00", ""},
+      {"1985-13-01", "1985-13-01"},
+      {"spring", "spring"},
+      {" 1985-03-12 ", "1985-03-12"},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.stored, normalise_birthday(c.text)) << c.text;
   EXPECT_TRUE(birthday_is_date("1985-03-12"));
@@ -90,12 +107,9 @@ TEST(MapContact, PhoneSqueezedBeforeItIsCut) {
     const char* stored;
     bool reported;
   } cases[] = {
-      {"(905) 555-1234", "(905)555-1234", false},
-      {"555-1234", "555-1234", false},
-      {"+1 (905) 555-1234", "+19055551234", false},
-      {"+1-905-555-1234", "+19055551234", false},
-      {"+1 905 555 1234 x 5678", "+19055551234x", true},
-      {"1234567890123", "1234567890123", false},
+      {"(905) 555-1234", "(905)555-1234", false},        {"555-1234", "555-1234", false},
+      {"+1 (905) 555-1234", "+19055551234", false},      {"+1-905-555-1234", "+19055551234", false},
+      {"+1 905 555 1234 x 5678", "+19055551234x", true}, {"1234567890123", "1234567890123", false},
   };
   for (const Case& c : cases) {
     MappedContact m;

@@ -33,7 +33,8 @@ const ReverseTable& reverse_table() {
 // U+017F, for the characters code page 437 lacks; two-letter forms below.
 constexpr char kLatin1Letters[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
 constexpr char kLatinExtendedA[] =
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUu"
+    "UuWwYyYZzZzZzs";
 
 struct Spelling {
   char32_t code;
@@ -41,15 +42,14 @@ struct Spelling {
 };
 // Sorted by code point.
 constexpr Spelling kSpellings[] = {
-    {0x00A4, "$"},    {0x00A6, "|"},    {0x00A8, "\""},   {0x00A9, "(c)"},  {0x00AE, "(R)"},
-    {0x00AF, "-"},    {0x00B3, "3"},    {0x00B4, "'"},    {0x00B8, ","},    {0x00B9, "1"},   {0x00BE, "3/4"},
-    {0x00C6, "AE"},   {0x00D7, "x"},    {0x00DE, "Th"},   {0x00E6, "ae"},   {0x00FE, "th"},  {0x0132, "IJ"},
-    {0x0133, "ij"},   {0x0152, "OE"},   {0x0153, "oe"},   {0x0218, "S"},    {0x0219, "s"},   {0x021A, "T"},
-    {0x021B, "t"},    {0x02BC, "'"},    {0x02C6, "^"},    {0x02DC, "~"},    {0x2010, "-"},   {0x2011, "-"},
-    {0x2012, "-"},    {0x2013, "-"},    {0x2014, "-"},    {0x2015, "-"},    {0x2018, "'"},   {0x2019, "'"},
-    {0x201A, "'"},    {0x201B, "'"},    {0x201C, "\""},   {0x201D, "\""},   {0x201E, "\""},  {0x2026, "..."},
-    {0x2032, "'"},    {0x2033, "\""},   {0x2039, "<"},    {0x203A, ">"},    {0x2044, "/"},   {0x20AC, "EUR"},
-    {0x2116, "No"},   {0x2122, "TM"},   {0x2212, "-"},
+    {0x00A4, "$"},  {0x00A6, "|"},  {0x00A8, "\""}, {0x00A9, "(c)"}, {0x00AE, "(R)"}, {0x00AF, "-"},   {0x00B3, "3"},
+    {0x00B4, "'"},  {0x00B8, ","},  {0x00B9, "1"},  {0x00BE, "3/4"}, {0x00C6, "AE"},  {0x00D7, "x"},   {0x00DE, "Th"},
+    {0x00E6, "ae"}, {0x00FE, "th"}, {0x0132, "IJ"}, {0x0133, "ij"},  {0x0152, "OE"},  {0x0153, "oe"},  {0x0218, "S"},
+    {0x0219, "s"},  {0x021A, "T"},  {0x021B, "t"},  {0x02BC, "'"},   {0x02C6, "^"},   {0x02DC, "~"},   {0x2010, "-"},
+    {0x2011, "-"},  {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},   {0x2015, "-"},   {0x2018, "'"},   {0x2019, "'"},
+    {0x201A, "'"},  {0x201B, "'"},  {0x201C, "\""}, {0x201D, "\""},  {0x201E, "\""},  {0x2026, "..."}, {0x2032, "'"},
+    {0x2033, "\""}, {0x2039, "<"},  {0x203A, ">"},  {0x2044, "/"},   {0x20AC, "EUR"}, {0x2116, "No"},  {0x2122, "TM"},
+    {0x2212, "-"},
 };
 
 const char* spelling_of(char32_t code, char* one) {

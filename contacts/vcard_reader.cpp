@@ -80,8 +80,29 @@ bool next_content_line(ContactReader& r, Version version, int& first, std::strin
 }
 
 enum class Property {
-  Other, Begin, End, Version, N, Fn, Adr, Label, Tel, Bday, Note, Categories, Org, Email, Title, Nickname, Url, Photo,
-  Lost, ShowAs, ExactBirthday, CategoryNumbers, CategoryNames,
+  Other,
+  Begin,
+  End,
+  Version,
+  N,
+  Fn,
+  Adr,
+  Label,
+  Tel,
+  Bday,
+  Note,
+  Categories,
+  Org,
+  Email,
+  Title,
+  Nickname,
+  Url,
+  Photo,
+  Lost,
+  ShowAs,
+  ExactBirthday,
+  CategoryNumbers,
+  CategoryNames,
 };
 
 // Names of up to eight bytes as one number, letters in capitals, so that a
@@ -131,8 +152,7 @@ Property property_of(std::string_view name) {
       case name_key("RELATED"):
       case name_key("X-YAHOO"):
       case name_key("X-SKYPE"):
-      case name_key("X-JABBER"):
-        return Property::Lost;
+      case name_key("X-JABBER"): return Property::Lost;
     }
     return Property::Other;
   }
@@ -570,8 +590,7 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       c.has_category_names = true;
       for (std::string_view& n : c.category_names) n = text_of(c, next_component(rest, ';'), stable);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -46,16 +46,12 @@ void add_text(Line& line, const char* field, size_t width) {
   for (size_t i = 0; i < width && field[i] != 0; ++i) {
     unsigned char b = static_cast<unsigned char>(field[i]);
     switch (kClasses.of[b]) {
-      case kAsItIs:
-        *out++ = static_cast<char>(b);
-        break;
+      case kAsItIs: *out++ = static_cast<char>(b); break;
       case kEscaped:
         *out++ = '\\';
         *out++ = static_cast<char>(b);
         break;
-      default:
-        out += put_glyph(b, out);
-        break;
+      default: out += put_glyph(b, out); break;
     }
   }
   line.n = out - line.bytes;

@@ -154,8 +154,9 @@ bool write_whole(const std::string& path, const std::string& data, std::string& 
   struct stat st, target;
   bool exists = lstat(path.c_str(), &st) == 0;
   bool link = exists && S_ISLNK(st.st_mode);
-  bool stream = exists && (link ? stat(path.c_str(), &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))
-                                : S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+  bool stream =
+      exists && (link ? stat(path.c_str(), &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))
+                      : S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
   if (exists && !link && !stream && !S_ISREG(st.st_mode)) {
     error = "not a regular file";
     return false;
@@ -205,8 +206,6 @@ bool write_whole(const std::string& path, const std::string& data, std::string& 
   return ok;
 }
 
-
-
 // -C DIR, when the command line has not handed it on yet.
 void take_list_folder(CLI::App& app, JobContext& context) {
   if (!context.list_folder.empty()) return;
@@ -243,8 +242,7 @@ std::string summary_line(const ImportReport& report, int kind, bool examples) {
 }
 
 // The report's lines: what was added, then one line a kind of case.
-std::string report_summary(const ImportReport& report, size_t added, bool dry_run, bool examples,
-                           const char* prefix) {
+std::string report_summary(const ImportReport& report, size_t added, bool dry_run, bool examples, const char* prefix) {
   std::string out = prefix;
   out.append(dry_run ? "records that would be added: " : "records added: ").append(std::to_string(added));
   out.push_back('\n');
@@ -282,7 +280,8 @@ void put_in_order() {
   std::vector<uint16_t> order(n);
   for (uint16_t i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i + 1);
   auto before = [](uint16_t a, uint16_t b) {
-    return std::strncmp(reinterpret_cast<const char*>(slot(a)), reinterpret_cast<const char*>(slot(b)), kRecordSize) < 0;
+    return std::strncmp(reinterpret_cast<const char*>(slot(a)), reinterpret_cast<const char*>(slot(b)), kRecordSize) <
+           0;
   };
   if (std::is_sorted(order.begin(), order.end(), before)) return;
   std::stable_sort(order.begin(), order.end(), before);
@@ -336,7 +335,8 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     }
     int k = category_slot(table, pc_name(name));
     if (k < 0) {
-      std::fprintf(stderr, "quorbel: import: --category %s: all eight categories have other names; nothing was written\n",
+      std::fprintf(stderr,
+                   "quorbel: import: --category %s: all eight categories have other names; nothing was written\n",
                    name.c_str());
       return kJobFailed;
     }
@@ -377,8 +377,8 @@ int run_import(const JobContext& context, const ImportOptions& options) {
       ReadStep step = read_contact(reader, contact);
       if (step == ReadStep::End) break;
       if (step == ReadStep::Malformed) {
-        std::fprintf(stderr, "quorbel: import: %s: line %d: %s; nothing was written\n", file.c_str(),
-                     reader.error_line, reader.error.c_str());
+        std::fprintf(stderr, "quorbel: import: %s: line %d: %s; nothing was written\n", file.c_str(), reader.error_line,
+                     reader.error.c_str());
         return kJobFailed;
       }
       ++contacts;
@@ -408,7 +408,8 @@ int run_import(const JobContext& context, const ImportOptions& options) {
         if (name.empty() && keeps_case(report, kind)) name = record_name_line(record);
         return name;
       };
-      if (mapped.shortened > 0) add_case(report, kShortened, mapped.shortened, named(kShortened), mapped.shortened_fields);
+      if (mapped.shortened > 0)
+        add_case(report, kShortened, mapped.shortened, named(kShortened), mapped.shortened_fields);
       if (!mapped.postcode.empty()) {
         std::string what;
         if (keeps_case(report, kPostcodes)) append_field_utf8(record.zip_code, sizeof record.zip_code, what);
@@ -485,8 +486,7 @@ int run_export(const JobContext& context, const ExportOptions& options) {
       if (category_table.names[k][0] != 0 && category_slot(one, pc) == 0) found |= static_cast<CategoryMask>(1u << k);
     }
     if (found == 0) {
-      std::fprintf(stderr, "quorbel: export: --category %s: no category has that name\n%s\n", name.c_str(),
-                   kUsageHint);
+      std::fprintf(stderr, "quorbel: export: --category %s: no category has that name\n%s\n", name.c_str(), kUsageHint);
       return kJobUsage;
     }
     selection |= found;
@@ -524,9 +524,10 @@ void add_contacts_commands(CLI::App& app, JobContext& context) {
       ->check(CLI::IsMember({"auto", "vcard", "csv", "abook"}))
       ->option_text("auto|vcard|csv|abook");
   import->add_flag("--dry-run", import_options->dry_run, "Read and report, write nothing");
-  import->add_option("--category", import_options->categories,
-                     "File every imported record under this category as well (a digit 1-8 is its number); "
-                     "may be given more than once")
+  import
+      ->add_option("--category", import_options->categories,
+                   "File every imported record under this category as well (a digit 1-8 is its number); "
+                   "may be given more than once")
       ->allow_extra_args(false)
       ->option_text("NAME|N");
   import->add_option("--report", import_options->report, "Write every case of the report, in full, to FILE")
@@ -534,25 +535,25 @@ void add_contacts_commands(CLI::App& app, JobContext& context) {
   import->add_option("FILE", import_options->files, "Files to import; - is standard input")->required();
   import->callback([&app, &context, import_options] {
     take_list_folder(app, context);
-    context.status = run_import(context, *import_options);
-  });
+  context.status = run_import(context, *import_options);
+});
 
-  auto export_options = std::make_shared<ExportOptions>();
-  CLI::App* exporter = app.add_subcommand("export", "Write the list as vCard, CSV or abook to standard output or FILE");
-  exporter
-      ->add_option("--format", export_options->format,
-                   "vcard (3.0, the default), vcard4, csv (Quorbel's own), google (Google Contacts CSV) or abook")
-      ->check(CLI::IsMember({"vcard", "vcard4", "csv", "google", "abook"}))
-      ->option_text("vcard|vcard4|csv|google|abook");
-  exporter
-      ->add_option("--category", export_options->categories,
-                   "Only the records of this category (a name, or a digit 1-8); may be given more than once")
-      ->allow_extra_args(false)
-      ->option_text("NAME|N");
-  exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all, mode 0600)")
-      ->option_text("FILE");
-  exporter->callback([&app, &context, export_options] {
-    take_list_folder(app, context);
-    context.status = run_export(context, *export_options);
-  });
+auto export_options = std::make_shared<ExportOptions>();
+CLI::App* exporter = app.add_subcommand("export", "Write the list as vCard, CSV or abook to standard output or FILE");
+exporter
+    ->add_option("--format", export_options->format,
+                 "vcard (3.0, the default), vcard4, csv (Quorbel's own), google (Google Contacts CSV) or abook")
+    ->check(CLI::IsMember({"vcard", "vcard4", "csv", "google", "abook"}))
+    ->option_text("vcard|vcard4|csv|google|abook");
+exporter
+    ->add_option("--category", export_options->categories,
+                 "Only the records of this category (a name, or a digit 1-8); may be given more than once")
+    ->allow_extra_args(false)
+    ->option_text("NAME|N");
+exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all, mode 0600)")
+    ->option_text("FILE");
+exporter->callback([&app, &context, export_options] {
+  take_list_folder(app, context);
+  context.status = run_export(context, *export_options);
+});
 }
