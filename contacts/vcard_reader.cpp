@@ -105,21 +105,21 @@ enum class Property {
   CategoryNames,
 };
 
-// Names of up to eight bytes as one number, letters in capitals, so that a
-// name is found with one switch.
+// Names of up to eight bytes as one number, their bytes in order from the
+// lowest, bit 5 of each cleared: letters compare without case, and no two
+// names made of letters, digits and '-' meet.
 constexpr uint64_t name_key(const char* name) {
   uint64_t key = 0;
-  for (; *name != 0; ++name) key = key << 8 | static_cast<unsigned char>(*name);
+  for (int i = 0; name[i] != 0; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i]) & 0xDF) << (8 * i);
   return key;
 }
 
-uint64_t name_key(std::string_view name) {
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "name keys are read as little-endian words");
+
+inline uint64_t name_key(std::string_view name) {
   uint64_t key = 0;
-  for (char c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    key = key << 8 | static_cast<unsigned char>(c);
-  }
-  return key;
+  std::memcpy(&key, name.data(), name.size());  // at most 8
+  return key & 0xDFDFDFDFDFDFDFDFull;
 }
 
 // The property a name stands for, letter case aside.
