@@ -532,7 +532,9 @@ void add_contacts_commands(CLI::App& app, JobContext& context) {
       ->option_text("NAME|N");
   import->add_option("--report", import_options->report, "Write every case of the report, in full, to FILE")
       ->option_text("FILE");
-  import->add_option("FILE", import_options->files, "Files to import; - is standard input")->required();
+  import->add_option("FILE", import_options->files, "Files to import; - is standard input")
+      ->required()
+      ->type_name("");
   import->callback([&app, &context, import_options] {
     take_list_folder(app, context);
   context.status = run_import(context, *import_options);
