@@ -206,13 +206,6 @@ bool write_whole(const std::string& path, const std::string& data, std::string& 
   return ok;
 }
 
-// -C DIR, when the command line has not handed it on yet.
-void take_list_folder(CLI::App& app, JobContext& context) {
-  if (!context.list_folder.empty()) return;
-  CLI::Option* option = app.get_option_no_throw("-C");
-  if (option != nullptr && option->count() > 0) context.list_folder = option->as<std::string>();
-}
-
 bool lone_digit(const std::string& text) { return text.size() == 1 && text[0] >= '1' && text[0] <= '8'; }
 
 std::string lost_text(uint16_t lost) {
@@ -535,8 +528,7 @@ void add_contacts_commands(CLI::App& app, JobContext& context) {
   import->add_option("FILE", import_options->files, "Files to import; - is standard input")
       ->required()
       ->type_name("");
-  import->callback([&app, &context, import_options] {
-    take_list_folder(app, context);
+  import->callback([&context, import_options] {
   context.status = run_import(context, *import_options);
 });
 
@@ -554,7 +546,7 @@ exporter
     ->option_text("NAME|N");
 exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all, mode 0600)")
     ->option_text("FILE");
-exporter->callback([&app, &context, export_options] {
+exporter->callback([&context, export_options] {
   take_list_folder(app, context);
   context.status = run_export(context, *export_options);
 });
