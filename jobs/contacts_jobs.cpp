@@ -528,26 +528,22 @@ void add_contacts_commands(CLI::App& app, JobContext& context) {
   import->add_option("FILE", import_options->files, "Files to import; - is standard input")
       ->required()
       ->type_name("");
-  import->callback([&context, import_options] {
-  context.status = run_import(context, *import_options);
-});
+  import->callback([&context, import_options] { context.status = run_import(context, *import_options); });
 
-auto export_options = std::make_shared<ExportOptions>();
-CLI::App* exporter = app.add_subcommand("export", "Write the list as vCard, CSV or abook to standard output or FILE");
-exporter
-    ->add_option("--format", export_options->format,
-                 "vcard (3.0, the default), vcard4, csv (Quorbel's own), google (Google Contacts CSV) or abook")
-    ->check(CLI::IsMember({"vcard", "vcard4", "csv", "google", "abook"}))
-    ->option_text("vcard|vcard4|csv|google|abook");
-exporter
-    ->add_option("--category", export_options->categories,
-                 "Only the records of this category (a name, or a digit 1-8); may be given more than once")
-    ->allow_extra_args(false)
-    ->option_text("NAME|N");
-exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all, mode 0600)")
-    ->option_text("FILE");
-exporter->callback([&context, export_options] {
-  take_list_folder(app, context);
-  context.status = run_export(context, *export_options);
-});
+  auto export_options = std::make_shared<ExportOptions>();
+  CLI::App* exporter =
+      app.add_subcommand("export", "Write the list as vCard, CSV or abook to standard output or FILE");
+  exporter
+      ->add_option("--format", export_options->format,
+                   "vcard (3.0, the default), vcard4, csv (Quorbel's own), google (Google Contacts CSV) or abook")
+      ->check(CLI::IsMember({"vcard", "vcard4", "csv", "google", "abook"}))
+      ->option_text("vcard|vcard4|csv|google|abook");
+  exporter
+      ->add_option("--category", export_options->categories,
+                   "Only the records of this category (a name, or a digit 1-8); may be given more than once")
+      ->allow_extra_args(false)
+      ->option_text("NAME|N");
+  exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all, mode 0600)")
+      ->option_text("FILE");
+  exporter->callback([&context, export_options] { context.status = run_export(context, *export_options); });
 }
