@@ -116,9 +116,20 @@ constexpr uint64_t name_key(const char* name) {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "name keys are read as little-endian words");
 
+// At most eight bytes: unrolled, one load a byte.
 inline uint64_t name_key(std::string_view name) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
   uint64_t key = 0;
-  std::memcpy(&key, name.data(), name.size());  // at most 8
+  switch (name.size()) {
+    case 8: key |= static_cast<uint64_t>(p[7]) << 56; [[fallthrough]];
+    case 7: key |= static_cast<uint64_t>(p[6]) << 48; [[fallthrough]];
+    case 6: key |= static_cast<uint64_t>(p[5]) << 40; [[fallthrough]];
+    case 5: key |= static_cast<uint64_t>(p[4]) << 32; [[fallthrough]];
+    case 4: key |= static_cast<uint64_t>(p[3]) << 24; [[fallthrough]];
+    case 3: key |= static_cast<uint64_t>(p[2]) << 16; [[fallthrough]];
+    case 2: key |= static_cast<uint64_t>(p[1]) << 8; [[fallthrough]];
+    case 1: key |= p[0];
+  }
   return key & 0xDFDFDFDFDFDFDFDFull;
 }
 
@@ -172,37 +183,26 @@ void apply_type(std::string_view type, Params& p) {
   if (!type.empty() && (type.front() == ' ' || type.back() == ' ')) type = trim_blanks(type);
   if (type.size() >= 2 && type.front() == '"' && type.back() == '"') type = type.substr(1, type.size() - 2);
   if (type.empty()) return;
-  switch (type[0]) {
-    case 'P':
-    case 'p':
-      if (equals_nocase(type, "PREF") && (p.preference == 0 || p.preference > 1)) p.preference = 1;
+  if (type.size() > 8) {
+    if (equals_nocase(type, "QUOTED-PRINTABLE")) p.quoted_printable = true;
+    return;
+  }
+  switch (name_key(type)) {
+    case name_key("PREF"):
+      if (p.preference == 0 || p.preference > 1) p.preference = 1;
       break;
-    case 'H':
-    case 'h':
-      if (equals_nocase(type, "HOME")) p.home = true;
-      break;
-    case 'C':
-    case 'c':
-      if (equals_nocase(type, "CELL")) p.cell = true;
-      break;
-    case 'M':
-    case 'm':
-      if (equals_nocase(type, "MOBILE")) p.cell = true;
-      break;
-    case 'Q':
-    case 'q':
-      if (equals_nocase(type, "QUOTED-PRINTABLE")) p.quoted_printable = true;
-      break;
-    case 'B':
-    case 'b':
-      if (equals_nocase(type, "BASE64") || equals_nocase(type, "B")) p.base64 = true;
-      break;
+    case name_key("HOME"): p.home = true; break;
+    case name_key("CELL"):
+    case name_key("MOBILE"): p.cell = true; break;
+    case name_key("BASE64"):
+    case name_key("B"): p.base64 = true; break;
   }
 }
 
 void apply_param(std::string_view name, std::string_view value, Params& p) {
   if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
-  if (name.empty() || (name.size() == 4 && equals_nocase(name, "TYPE"))) {
+  uint64_t key = name.size() <= 8 ? name_key(name) : 1;
+  if (name.empty() || key == name_key("TYPE")) {
     // 2.1 writes bare types (";HOME;PREF"); 3.0 lists them with commas.
     const char* at = value.data();
     const char* end = at + value.size();
@@ -213,14 +213,14 @@ void apply_param(std::string_view name, std::string_view value, Params& p) {
       if (comma == end) break;
       at = comma + 1;
     }
-  } else if (equals_nocase(name, "PREF")) {
+  } else if (key == name_key("PREF")) {
     int n = 0;
     for (char c : value)
       if (c >= '0' && c <= '9' && n < 1000) n = n * 10 + (c - '0');
     if (n > 0 && (p.preference == 0 || n < p.preference)) p.preference = n;
-  } else if (equals_nocase(name, "ENCODING")) {
+  } else if (key == name_key("ENCODING")) {
     apply_type(value, p);
-  } else if (equals_nocase(name, "CHARSET")) {
+  } else if (key == name_key("CHARSET")) {
     p.charset = trim_blanks(value);
   } else if (equals_nocase(name, "X-APPLE-OMIT-YEAR")) {
     p.omit_year = trim_blanks(value);
@@ -462,13 +462,14 @@ void add_property(ContactReader& r, Property property, const Params& params, std
     stable = false;
   }
   std::string_view rest = value;
+  auto next = [&rest](char separator) { return next_component(rest, separator); };
   switch (property) {
     case Property::N: {
       if (!c.family.empty() || !c.given.empty() || !c.middle.empty()) return;
-      c.family = text_of(c, next_component(rest, ';'), stable);
-      c.given = text_of(c, next_component(rest, ';'), stable);
+      c.family = text_of(c, next(';'), stable);
+      c.given = text_of(c, next(';'), stable);
       // Several additional names are separated by commas.
-      std::string_view middles = next_component(rest, ';').raw;
+      std::string_view middles = next(';').raw;
       if (find_byte(middles.data(), middles.data() + middles.size(), ',') == nullptr) {
         c.middle = text_of(c, middles, stable);
       } else {
@@ -480,8 +481,8 @@ void add_property(ContactReader& r, Property property, const Params& params, std
         }
         c.middle = joined;
       }
-      c.prefix = text_of(c, next_component(rest, ';'), stable);
-      c.suffix = text_of(c, next_component(rest, ';'), stable);
+      c.prefix = text_of(c, next(';'), stable);
+      c.suffix = text_of(c, next(';'), stable);
       break;
     }
     case Property::Fn:
@@ -489,13 +490,13 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       break;
     case Property::Adr: {
       ContactAddress a;
-      a.po_box = text_of(c, next_component(rest, ';'), stable);
-      a.extended = text_of(c, next_component(rest, ';'), stable);
-      a.street = text_of(c, next_component(rest, ';'), stable);
-      a.city = text_of(c, next_component(rest, ';'), stable);
-      a.region = text_of(c, next_component(rest, ';'), stable);
-      a.postcode = text_of(c, next_component(rest, ';'), stable);
-      a.country = text_of(c, next_component(rest, ';'), stable);
+      a.po_box = text_of(c, next(';'), stable);
+      a.extended = text_of(c, next(';'), stable);
+      a.street = text_of(c, next(';'), stable);
+      a.city = text_of(c, next(';'), stable);
+      a.region = text_of(c, next(';'), stable);
+      a.postcode = text_of(c, next(';'), stable);
+      a.country = text_of(c, next(';'), stable);
       if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.city.empty() && a.region.empty() &&
           a.postcode.empty() && a.country.empty())
         return;
@@ -546,14 +547,14 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       break;
     case Property::Categories:
       while (rest.data() != nullptr) {
-        std::string_view one = trim_blanks(text_of(c, next_component(rest, ','), stable));
+        std::string_view one = trim_blanks(text_of(c, next(','), stable));
         if (!one.empty()) c.categories.push_back(one);
       }
       break;
     case Property::Org:
       if (!trim_blanks(value).empty()) {
         c.lost |= kLostOrganisation;
-        c.organisation = text_of(c, next_component(rest, ';'), stable);
+        c.organisation = text_of(c, next(';'), stable);
       }
       break;
     case Property::Email:
@@ -588,7 +589,7 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       break;
     case Property::CategoryNames:
       c.has_category_names = true;
-      for (std::string_view& n : c.category_names) n = text_of(c, next_component(rest, ';'), stable);
+      for (std::string_view& n : c.category_names) n = text_of(c, next(';'), stable);
       break;
     default: break;
   }
