@@ -369,6 +369,7 @@ const char* region_code(std::string_view name) {
 std::string normalise_birthday(std::string_view text) {
   std::string_view t = trim_blanks(text);
   if (t.empty()) return std::string();
+  if (birthday_is_date(t)) return std::string(t);  // already as the list keeps it
   // ISO 8601, extended or basic, with a time after it or not.
   if (t.size() >= 10 && all_digits(t.substr(0, 4)) && t[4] == '-' && all_digits(t.substr(5, 2)) && t[7] == '-' &&
       all_digits(t.substr(8, 2)) && (t.size() == 10 || t[10] == 'T' || t[10] == ' ')) {
@@ -525,12 +526,12 @@ int category_slot(CategoryTable& table, std::string_view name) {
   if (name.size() > kCategoryNameLength) name = name.substr(0, kCategoryNameLength);
   for (int k = 0; k < kCategoryCount; ++k) {
     const char* slot_name = table.names[k];
-    size_t n = strnlen(slot_name, kCategoryNameLength);
-    if (n != name.size() || n == 0) continue;
-    bool same = true;
-    for (size_t i = 0; i < n && same; ++i)
-      same = upper_pc(static_cast<unsigned char>(slot_name[i])) == upper_pc(static_cast<unsigned char>(name[i]));
-    if (same) return k;
+    // Same letters up to the name's end, and the slot's name ends there too.
+    size_t i = 0;
+    while (i < name.size() &&
+           upper_pc(static_cast<unsigned char>(slot_name[i])) == upper_pc(static_cast<unsigned char>(name[i])))
+      ++i;
+    if (i == name.size() && (i == kCategoryNameLength || slot_name[i] == 0)) return k;
   }
   for (int k = 0; k < kCategoryCount; ++k) {
     if (table.names[k][0] != 0) continue;
@@ -550,9 +551,15 @@ CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedCo
     if (n.empty() || (n.size() >= 2 && n[0] == '*' && n[1] == ' ') || starts_nocase(n, "SYSTEM GROUP:") ||
         equals_nocase(n, "MYCONTACTS") || equals_nocase(n, "STARRED"))
       continue;
-    pc.clear();
-    m.replaced += append_pc_text(n, pc, &m.replaced_text);
-    int k = category_slot(table, pc);
+    // Plain ASCII is the list's text as it is.
+    int k;
+    if (plain_ascii(n)) {
+      k = category_slot(table, n);
+    } else {
+      pc.clear();
+      m.replaced += append_pc_text(n, pc, &m.replaced_text);
+      k = category_slot(table, pc);
+    }
     if (k < 0) {
       if (!m.no_slot.empty()) m.no_slot.append(", ");
       m.no_slot.append(n);
