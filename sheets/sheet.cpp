@@ -61,6 +61,8 @@ Sheet same_as(const Sheet& sheet, const char* name) {
 std::vector<Sheet> make_builtin_sheets() {
   // Letter, Avery's laser parts; the 8000s are the same sheets for inkjets.
   // 1/3 and 2/3 inch rows fill the page between half-inch top and bottom margins.
+  // glabels' own Avery 5160 puts the columns 5/32 in from the edge, 5/32 apart;
+  // the sheet, and every other maker's copy of it, has 3/16 and 1/8.
   Sheet s5160 = us_sheet("avery-5160", "Address labels", 3, 10, 2.625, 1, 0.1875, 0.5, 2.75, 1, 0.0625, 0.1);
   Sheet s5161 = us_sheet("avery-5161", "Address labels", 2, 10, 4, 1, 0.15625, 0.5, 4.1875, 1, 0.0625, 0.1);
   Sheet s5162 = us_sheet("avery-5162", "Address labels", 2, 7, 4, 4.0 / 3, 0.15625, 5.0 / 6, 4.1875, 4.0 / 3, 0.0625,
@@ -73,12 +75,15 @@ std::vector<Sheet> make_builtin_sheets() {
   Sheet s5195 = us_sheet("avery-5195", "Return address labels", 4, 15, 1.75, 2.0 / 3, 0.28125, 0.5, 2.0625, 2.0 / 3,
                          0.0625, 0.0625);
   // A4, Avery (Zweckform) laser parts; the J8000s are the inkjet ones.
+  // glabels' Avery A4 templates, in points, miss Avery's millimetres by up to
+  // 1.4 mm; the other makers' copies of these sheets agree with the figures here.
+  // L7651 sits 10.9 mm from the top, 0.4 mm lower than centred.
   Sheet l7160 = a4_sheet("avery-l7160", "Address labels", 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, 38.1, 1.75, 2.5);
-  Sheet l7161 = a4_sheet("avery-l7161", "Address labels", 3, 6, 63.5, 46.6, 7.21, 8.7, 66.04, 46.6, 1.75, 2.5);
+  Sheet l7161 = a4_sheet("avery-l7161", "Address labels", 3, 6, 63.5, 46.6, 7.21, 8.7, 66.04, 46.6, 2.47, 2.5);
   Sheet l7162 = a4_sheet("avery-l7162", "Address labels", 2, 8, 99.1, 33.9, 4.65, 12.9, 101.6, 33.9, 1.75, 2.5);
   Sheet l7163 = a4_sheet("avery-l7163", "Address labels", 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1, 1.75, 2.5);
   Sheet l7165 = a4_sheet("avery-l7165", "Parcel labels", 2, 4, 99.1, 67.7, 4.65, 13.1, 101.6, 67.7, 1.75, 3);
-  Sheet l7651 = a4_sheet("avery-l7651", "Mini address labels", 5, 13, 38.1, 21.2, 4.67, 10.7, 40.64, 21.2, 1.75, 1.5);
+  Sheet l7651 = a4_sheet("avery-l7651", "Mini address labels", 5, 13, 38.1, 21.2, 4.67, 10.9, 40.64, 21.2, 1.75, 1.5);
   // Square-cut labels edge to edge across the page, as Herma and Zweckform
   // make them: the text keeps clear of the page's unprintable edge.
   Sheet a4_70x36 = a4_sheet("zweckform-3475", "Address labels 70 x 36 mm (Herma, Zweckform)", 3, 8, 70, 36, 0, 4.5,
