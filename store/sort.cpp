@@ -22,12 +22,10 @@ uint8_t sorted_records[static_cast<size_t>(kMaxSlots) * kRecordSize];
 // Compares two records byte by byte as unsigned values from byte 0, up to
 // the first difference or a 0 byte both hold at the same place, and at most
 // 192 bytes: below 0 when a comes first, 0 when they are equal.
+// That is strncmp's order exactly (it compares as unsigned char too), and
+// the C library's strncmp is many times faster than a loop of our own.
 int compare_records(const uint8_t* a, const uint8_t* b) {
-  for (int i = 0; i < kRecordSize; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    if (a[i] == 0) return 0;
-  }
-  return 0;
+  return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), kRecordSize);
 }
 
 // True when the record in slot a must go after the one in slot b.
