@@ -5,22 +5,11 @@
 # says "All done!", exits 0 and leaves the terminal as it found it.
 . "$(dirname "$0")/lib.sh"
 
-quorbel_pid() {
-  local shell_pid pid
-  shell_pid=$(tm display-message -p '#{pane_pid}')
-  for pid in $(pgrep -P "$shell_pid"); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = quorbel ] && { echo "$pid"; return; }
-  done
-}
-
 for signal in HUP TERM INT QUIT; do
   rm -f "$WORK"/QUORBEL.*
   start_quorbel
-  wait_for "press any key to begin"
-  type_keys Space
-  wait_for "Commands: "
-  type_keys i S m i t h Enter
-  for _ in $(seq 10); do type_keys Enter; done
+  begin
+  enter_record Smith
   wait_for "Records     : 0001"
   type_keys i J o
   wait_for "Last Name>"
@@ -53,13 +42,10 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   chmod 666 "$WORK/QUORBEL.LCK"
   chmod 555 "$WORK"
   start_quorbel setpriv --reuid=65534 --regid=65534 --clear-groups
-  wait_for "press any key to begin"
-  type_keys Space
-  wait_for "Commands: "
-  type_keys i S m i t h Enter
-  for _ in $(seq 10); do type_keys Enter; done
+  begin
+  enter_record Smith
   wait_for "Records     : 0001"
-  pid=$(pgrep -f "^$QUORBEL\$" | head -1)
+  pid=$(quorbel_pid)
   [ -n "$pid" ] || fail "no quorbel process (read-only folder)"
   kill -s TERM "$pid"
   wait_for "EXIT="

@@ -73,4 +73,28 @@ expect_line() {
   [ "$got" = "$want" ] || fail "line $n: wanted [$want], got [$got]"
 }
 
+# Past the title screen to the command loop.
+begin() {
+  wait_for "press any key to begin"
+  type_keys Space
+  wait_for "Commands: "
+}
+
+# Types a new record with the last name $1 and Enter at every other question.
+enter_record() {
+  local keys=(i)
+  for ((k = 0; k < ${#1}; ++k)); do keys+=("${1:k:1}"); done
+  type_keys "${keys[@]}" Enter
+  for _ in $(seq 10); do type_keys Enter; done
+}
+
+# The process id of the program running in the pane.
+quorbel_pid() {
+  local shell_pid pid
+  shell_pid=$(tm display-message -p '#{pane_pid}')
+  for pid in $(pgrep -P "$shell_pid"); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = quorbel ] && { echo "$pid"; return; }
+  done
+}
+
 pass() { echo "PASS: $E2E_NAME"; exit 0; }

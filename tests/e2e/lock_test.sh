@@ -20,11 +20,8 @@ wait_for_second() {
 }
 
 start_quorbel
-wait_for "press any key to begin"
-type_keys Space
-wait_for "Commands: "
-type_keys i S m i t h Enter
-for _ in $(seq 10); do type_keys Enter; done
+begin
+enter_record Smith
 wait_for "Records     : 0001"
 
 start_second
@@ -51,11 +48,9 @@ new_tmux
 
 # Killed with SIGKILL, the first program leaves no lock behind.
 start_quorbel
-wait_for "press any key to begin"
-type_keys Space
+begin
 wait_for "Records     : 0001"
-pane=$(tm display-message -p '#{pane_pid}')
-pid=$(pgrep -P "$pane" -f quorbel | head -1)
+pid=$(quorbel_pid)
 [ -n "$pid" ] || fail "no quorbel process"
 kill -KILL "$pid"
 wait_for "EXIT=137"

@@ -3,11 +3,9 @@
 . "$(dirname "$0")/lib.sh"
 
 start_quorbel
-wait_for "press any key to begin"
-type_keys Space
+begin
 wait_for "Commands: C, D, H, I, L, R, S, U, V, <, >"
-pane=$(tm display-message -p '#{pane_pid}')
-pid=$(pgrep -P "$pane" -f quorbel | head -1)
+pid=$(quorbel_pid)
 [ -n "$pid" ] || fail "no quorbel process"
 kill -TERM "$pid"
 wait_for "EXIT="
