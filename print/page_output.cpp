@@ -107,9 +107,9 @@ void start_page(PageBuild& build) {
                                  static_cast<uint32_t>(build.shapes.size()), 0});
 }
 
-template <size_t N>
-void add_text(PageBuild& build, const Rect& box, double size, uint32_t record, const char (*lines)[N], int count,
-              uint8_t middle = 0, uint8_t align = kAlignLeft) {
+// A text box on the current page for the next `count` lines, which the
+// caller then adds to build.lines.
+PageText& new_text(PageBuild& build, const Rect& box, double size, size_t count) {
   PageText t{};
   t.x = box.x;
   t.y = box.y;
@@ -119,31 +119,28 @@ void add_text(PageBuild& build, const Rect& box, double size, uint32_t record, c
   t.smallest = kSmallestTextSize;
   t.first_line = static_cast<uint32_t>(build.lines.size());
   t.line_count = static_cast<uint32_t>(count);
+  build.texts.push_back(t);
+  ++build.pages.back().text_count;
+  return build.texts.back();
+}
+
+template <size_t N>
+void add_text(PageBuild& build, const Rect& box, double size, uint32_t record, const char (*lines)[N], int count,
+              uint8_t middle = 0, uint8_t align = kAlignLeft) {
+  PageText& t = new_text(build, box, size, static_cast<size_t>(count));
   t.record = record;
   t.middle = middle;
   t.align = align;
   for (int k = 0; k < count; ++k) build.lines.push_back(cp437_to_utf8(lines[k]));
-  build.texts.push_back(t);
-  ++build.pages.back().text_count;
 }
 
 // A line of text the program writes itself, not a field: plain ASCII.
 void add_plain_text(PageBuild& build, const Rect& box, double size, const std::string& text, uint8_t align,
                     uint8_t bold) {
-  PageText t{};
-  t.x = box.x;
-  t.y = box.y;
-  t.width = box.width;
-  t.height = box.height;
-  t.size = size;
-  t.smallest = kSmallestTextSize;
-  t.first_line = static_cast<uint32_t>(build.lines.size());
-  t.line_count = 1;
+  PageText& t = new_text(build, box, size, 1);
   t.align = align;
   t.bold = bold;
   build.lines.push_back(text);
-  build.texts.push_back(t);
-  ++build.pages.back().text_count;
 }
 
 void add_outline(PageBuild& build, const Sheet& sheet, const Rect& label) {
@@ -307,19 +304,8 @@ PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string
   each_record(records, [&](size_t, uint16_t n) {
     start_page(build);
     if (!sender.empty()) {
-      PageText t{};
-      t.x = layout.sender.x;
-      t.y = layout.sender.y;
-      t.width = layout.sender.width;
-      t.height = layout.sender.height;
-      t.size = kSenderTextSize;
-      t.smallest = kSmallestTextSize;
-      t.first_line = static_cast<uint32_t>(build.lines.size());
-      t.line_count = static_cast<uint32_t>(sender.size());
-      t.record = n;
+      new_text(build, layout.sender, kSenderTextSize, sender.size()).record = n;
       for (const std::string& line : sender) build.lines.push_back(line);
-      build.texts.push_back(t);
-      ++build.pages.back().text_count;
     }
     char lines[3][kLabelLineSize];
     natural_lines(lines);
