@@ -1,21 +1,9 @@
 // abook's addressbook file: a [format] section, then one numbered section
 // a contact ("[0]", "[1]"...) of key=value lines; '#' starts a comment.
-#include <cstring>
-
 #include "contacts/contact_reader.h"
 #include "contacts/text_util.h"
 
 namespace {
-
-std::string_view next_line(ContactReader& r) {
-  const char* start = r.at;
-  const char* nl = static_cast<const char*>(std::memchr(start, '\n', r.end - start));
-  const char* stop = nl == nullptr ? r.end : nl;
-  r.at = nl == nullptr ? r.end : nl + 1;
-  ++r.line;
-  if (stop > start && stop[-1] == '\r') --stop;
-  return std::string_view(start, stop - start);
-}
 
 bool numbered_section(std::string_view line) {
   if (line.size() < 3 || line.front() != '[' || line.back() != ']') return false;
@@ -24,13 +12,67 @@ bool numbered_section(std::string_view line) {
   return true;
 }
 
-void add_phone(Contact& c, std::string_view value, bool home, bool cell) {
-  if (value.empty()) return;
-  ContactPhone p;
-  p.number = value;
-  p.home = home;
-  p.cell = cell;
-  c.phones.push_back(p);
+// The keys of the address, and the part of it each fills.
+struct AddressKey {
+  const char* key;
+  std::string_view ContactAddress::*part;
+};
+constexpr AddressKey kAddressKeys[] = {
+    {"address", &ContactAddress::street}, {"address2", &ContactAddress::extended}, {"city", &ContactAddress::city},
+    {"state", &ContactAddress::region},   {"zip", &ContactAddress::postcode},      {"country", &ContactAddress::country},
+};
+
+// The phones, in the order they are added: home, mobile, work, fax.
+struct PhoneKey {
+  const char* key;
+  bool home;
+  bool cell;
+};
+constexpr PhoneKey kPhoneKeys[] = {
+    {"phone", true, false}, {"mobile", false, true}, {"workphone", false, false}, {"fax", false, false}};
+constexpr size_t kPhones = sizeof kPhoneKeys / sizeof kPhoneKeys[0];
+
+// Keys the record has no place for; any other key is kLostOther.
+struct LostKey {
+  const char* key;
+  uint16_t lost;
+};
+constexpr LostKey kLostKeys[] = {{"email", kLostEmail}, {"nick", kLostNickname}, {"url", kLostWebsite}};
+
+// Fills the contact from one key=value line of its section.
+void take_value(Contact& c, std::string_view key, std::string_view value, ContactAddress& a, bool& has_address,
+                std::string_view (&phones)[kPhones]) {
+  if (key == "name") {
+    c.formatted = value;
+    return;
+  }
+  for (const AddressKey& k : kAddressKeys) {
+    if (key != k.key) continue;
+    a.*k.part = value;
+    has_address = true;
+    return;
+  }
+  for (size_t i = 0; i < kPhones; ++i) {
+    if (key != kPhoneKeys[i].key) continue;
+    phones[i] = value;
+    return;
+  }
+  if (key == "notes") {
+    c.note = value;
+  } else if (key == "anniversary") {
+    c.birthday = value;
+  } else if (key == "groups") {
+    std::string_view rest = value, piece;
+    while (next_piece(rest, ",", piece)) {
+      piece = trim_blanks(piece);
+      if (!piece.empty()) c.categories.push_back(piece);
+    }
+  } else {
+    uint16_t lost = kLostOther;
+    for (const LostKey& k : kLostKeys)
+      if (key == k.key) lost = k.lost;
+    c.lost |= lost;
+  }
 }
 
 }  // namespace
@@ -39,12 +81,12 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
   bool in_contact = false;
   ContactAddress a;
   bool has_address = false;
-  std::string_view phone, mobile, work, fax;
+  std::string_view phones[kPhones];
   while (r.at < r.end) {
     // Look at a section's first line before taking it: it ends this contact.
     const char* line_start = r.at;
     int line_number = r.line;
-    std::string_view line = trim_blanks(next_line(r));
+    std::string_view line = trim_blanks(take_line(r));
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
       if (line.back() != ']') {
@@ -72,63 +114,20 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     if (!in_contact) continue;  // [format] and other sections
     std::string_view key = trim_blanks(line.substr(0, eq));
     std::string_view value = trim_blanks(line.substr(eq + 1));
-    if (value.empty()) continue;
-    if (key == "name") {
-      c.formatted = value;
-    } else if (key == "address") {
-      a.street = value;
-      has_address = true;
-    } else if (key == "address2") {
-      a.extended = value;
-      has_address = true;
-    } else if (key == "city") {
-      a.city = value;
-      has_address = true;
-    } else if (key == "state") {
-      a.region = value;
-      has_address = true;
-    } else if (key == "zip") {
-      a.postcode = value;
-      has_address = true;
-    } else if (key == "country") {
-      a.country = value;
-      has_address = true;
-    } else if (key == "phone") {
-      phone = value;
-    } else if (key == "mobile") {
-      mobile = value;
-    } else if (key == "workphone") {
-      work = value;
-    } else if (key == "fax") {
-      fax = value;
-    } else if (key == "notes") {
-      c.note = value;
-    } else if (key == "anniversary") {
-      c.birthday = value;
-    } else if (key == "groups") {
-      std::string_view rest = value, piece;
-      while (next_piece(rest, ",", piece)) {
-        piece = trim_blanks(piece);
-        if (!piece.empty()) c.categories.push_back(piece);
-      }
-    } else if (key == "email") {
-      c.lost |= kLostEmail;
-    } else if (key == "nick") {
-      c.lost |= kLostNickname;
-    } else if (key == "url") {
-      c.lost |= kLostWebsite;
-    } else {
-      c.lost |= kLostOther;
-    }
+    if (!value.empty()) take_value(c, key, value, a, has_address, phones);
   }
   if (!in_contact) return ReadStep::End;
   if (has_address) {
     a.home = true;
     c.addresses.push_back(a);
   }
-  add_phone(c, phone, true, false);
-  add_phone(c, mobile, false, true);
-  add_phone(c, work, false, false);
-  add_phone(c, fax, false, false);
+  for (size_t i = 0; i < kPhones; ++i) {
+    if (phones[i].empty()) continue;
+    ContactPhone p;
+    p.number = phones[i];
+    p.home = kPhoneKeys[i].home;
+    p.cell = kPhoneKeys[i].cell;
+    c.phones.push_back(p);
+  }
   return ReadStep::Contact;
 }

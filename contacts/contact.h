@@ -53,6 +53,8 @@ enum LostKind : uint16_t {
 constexpr int kLostKinds = 11;
 // Their names in the report, in the order of the bits.
 extern const char* const kLostNames[kLostKinds];
+// The names of the kinds in `lost`, as "e-mail, country".
+std::string lost_text(uint16_t lost);
 
 struct Contact {
   Contact() = default;

@@ -8,6 +8,16 @@ const char* const kLostNames[kLostKinds] = {
     "other details",
 };
 
+std::string lost_text(uint16_t lost) {
+  std::string out;
+  for (int k = 0; k < kLostKinds; ++k) {
+    if ((lost & (1u << k)) == 0) continue;
+    if (!out.empty()) out.append(", ");
+    out.append(kLostNames[k]);
+  }
+  return out;
+}
+
 void clear_contact(Contact& contact) {
   contact.line = 0;
   contact.family = contact.given = contact.middle = contact.prefix = contact.suffix = std::string_view();

@@ -9,6 +9,7 @@
 #define QUORBEL_CONTACTS_CONTACT_READER_H
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,18 @@ struct ContactReader {
   bool first_row = true;
   int row_line = 0;  // where the last row read began
 };
+
+// One line at reader.at, without its line end (LF or CR LF); moves the
+// reader past it.
+inline std::string_view take_line(ContactReader& reader) {
+  const char* start = reader.at;
+  const char* nl = static_cast<const char*>(std::memchr(start, '\n', reader.end - start));
+  const char* stop = nl == nullptr ? reader.end : nl;
+  reader.at = nl == nullptr ? reader.end : nl + 1;
+  ++reader.line;
+  if (stop > start && stop[-1] == '\r') --stop;
+  return std::string_view(start, stop - start);
+}
 
 // Prepares to read text in the given format (Auto detects it); for CSV it
 // reads the header. False with the error set when the text cannot be read

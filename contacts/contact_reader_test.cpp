@@ -87,16 +87,6 @@ std::string category_names(const AddressRecord& r, const CategoryTable& table) {
   return out;
 }
 
-std::string lost_names(uint16_t lost) {
-  std::string out;
-  for (int k = 0; k < kLostKinds; ++k) {
-    if ((lost & (1u << k)) == 0) continue;
-    if (!out.empty()) out.append(", ");
-    out.append(kLostNames[k]);
-  }
-  return out;
-}
-
 }  // namespace
 
 // Each fixture is in the shape one program writes; each row one contact of
@@ -211,7 +201,7 @@ TEST(ContactFixtures, EachProgramsShapeMapsOntoRecords) {
     EXPECT_EQ(c.birthday, FIELD(r, birthday));
     EXPECT_EQ(c.notes, FIELD(r, notes));
     EXPECT_EQ(c.categories, category_names(r, o.table));
-    EXPECT_EQ(c.lost, lost_names(i.mapped.lost));
+    EXPECT_EQ(c.lost, lost_text(i.mapped.lost));
     EXPECT_EQ(c.postcode_cut, i.mapped.postcode);
     EXPECT_EQ(c.replaced, i.mapped.replaced);
     EXPECT_EQ(c.shortened, i.mapped.shortened_fields);

@@ -22,6 +22,21 @@ void categories_text(const AddressRecord& r, const CategoryTable& table, const c
   }
 }
 
+// Fields as cells, each followed by its comma.
+void field_cells(std::initializer_list<RecordField> fields, std::string& text, std::string& out) {
+  for (const RecordField& f : fields) {
+    field_cell(f.bytes, f.width, text, out);
+    out.push_back(',');
+  }
+}
+
+// The names of the record's categories in one cell, and its comma.
+void categories_cell(const AddressRecord& r, const CategoryTable& table, std::string& text, std::string& out) {
+  categories_text(r, table, " ::: ", text);
+  append_csv_cell(text, out);
+  out.push_back(',');
+}
+
 void write_quorbel_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out) {
   out.append(
       "Last Name,First Name,Middle Name,Address,City,State,Zip Code,Phone,Birthday,Notes,Categories,"
@@ -31,29 +46,11 @@ void write_quorbel_csv(const std::vector<const AddressRecord*>& records, const C
   bool first = true;
   for (const AddressRecord* p : records) {
     const AddressRecord& r = *p;
-    field_cell(r.last_name, sizeof r.last_name, text, out);
-    out.push_back(',');
-    field_cell(r.first_name, sizeof r.first_name, text, out);
-    out.push_back(',');
-    field_cell(r.middle_name, sizeof r.middle_name, text, out);
-    out.push_back(',');
-    field_cell(r.address, sizeof r.address, text, out);
-    out.push_back(',');
-    field_cell(r.city, sizeof r.city, text, out);
-    out.push_back(',');
-    field_cell(r.state, sizeof r.state, text, out);
-    out.push_back(',');
-    field_cell(r.zip_code, sizeof r.zip_code, text, out);
-    out.push_back(',');
-    field_cell(r.phone_number, sizeof r.phone_number, text, out);
-    out.push_back(',');
-    field_cell(r.birthday, sizeof r.birthday, text, out);
-    out.push_back(',');
-    field_cell(r.notes, sizeof r.notes, text, out);
-    out.push_back(',');
-    categories_text(r, table, " ::: ", text);
-    append_csv_cell(text, out);
-    out.push_back(',');
+    field_cells({field_of(r.last_name), field_of(r.first_name), field_of(r.middle_name), field_of(r.address),
+                 field_of(r.city), field_of(r.state), field_of(r.zip_code), field_of(r.phone_number), field_of(r.birthday),
+                 field_of(r.notes)},
+                text, out);
+    categories_cell(r, table, text, out);
     for (int k = 0; k < kCategoryCount; ++k)
       if (r.categories & (1u << k)) out.push_back(static_cast<char>('1' + k));
     for (int k = 0; k < kCategoryCount; ++k) {
@@ -73,36 +70,20 @@ void write_google_csv(const std::vector<const AddressRecord*>& records, const Ca
   std::string text;
   for (const AddressRecord* p : records) {
     const AddressRecord& r = *p;
-    field_cell(r.first_name, sizeof r.first_name, text, out);
-    out.push_back(',');
-    field_cell(r.middle_name, sizeof r.middle_name, text, out);
-    out.push_back(',');
-    field_cell(r.last_name, sizeof r.last_name, text, out);
-    out.push_back(',');
+    field_cells({field_of(r.first_name), field_of(r.middle_name), field_of(r.last_name)}, text, out);
     std::string_view birthday(r.birthday, field_length(r.birthday, sizeof r.birthday));
     bool date = birthday_is_date(birthday);
     if (date) out.append(birthday);
     out.push_back(',');
-    field_cell(r.notes, sizeof r.notes, text, out);
-    out.push_back(',');
-    categories_text(r, table, " ::: ", text);
-    append_csv_cell(text, out);
-    out.push_back(',');
+    field_cells({field_of(r.notes)}, text, out);
+    categories_cell(r, table, text, out);
     if (r.phone_number[0] != 0) out.append("Home");
     out.push_back(',');
-    field_cell(r.phone_number, sizeof r.phone_number, text, out);
-    out.push_back(',');
+    field_cells({field_of(r.phone_number)}, text, out);
     bool address = r.address[0] != 0 || r.city[0] != 0 || r.state[0] != 0 || r.zip_code[0] != 0;
     if (address) out.append("Home");
     out.push_back(',');
-    field_cell(r.address, sizeof r.address, text, out);
-    out.push_back(',');
-    field_cell(r.city, sizeof r.city, text, out);
-    out.push_back(',');
-    field_cell(r.state, sizeof r.state, text, out);
-    out.push_back(',');
-    field_cell(r.zip_code, sizeof r.zip_code, text, out);
-    out.push_back(',');
+    field_cells({field_of(r.address), field_of(r.city), field_of(r.state), field_of(r.zip_code)}, text, out);
     // A birthday that is not a date still goes with the contact.
     if (!date && !birthday.empty()) {
       out.append("Birthday,");

@@ -15,10 +15,23 @@
 #ifndef QUORBEL_CONTACTS_CONTACT_WRITER_H
 #define QUORBEL_CONTACTS_CONTACT_WRITER_H
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "store/record.h"
+
+// A record's field as the writers take it: its bytes, up to its width or a
+// 0 byte.
+struct RecordField {
+  const char* bytes;
+  size_t width;
+};
+template <size_t N>
+RecordField field_of(const char (&field)[N]) {
+  return {field, N};
+}
 
 enum class ExportFormat { Vcard3, Vcard4, QuorbelCsv, GoogleCsv, Abook };
 

@@ -3,6 +3,7 @@
 // column holds. Google, Outlook, Thunderbird and Quorbel each name their
 // columns their own way; a name any of them uses is understood in any file.
 #include <cstring>
+#include <iterator>
 
 #include "contacts/contact_reader.h"
 #include "contacts/text_util.h"
@@ -59,7 +60,7 @@ struct Named {
 };
 
 // Columns named the same by everyone, and Outlook's and Thunderbird's fixed
-// address and phone columns.
+// phone columns.
 constexpr Named kNamedColumns[] = {
     {"first name", kGiven, 0, 0},
     {"given name", kGiven, 0, 0},
@@ -100,42 +101,6 @@ constexpr Named kNamedColumns[] = {
     {"web page 2", kWebsite, 0, 0},
     {"personal web page", kWebsite, 0, 0},
     {"anniversary", kOther, 0, 0},
-    // Outlook: home, business and other addresses.
-    {"home street", kStreet, 0, kHome},
-    {"home street 2", kStreet2, 0, kHome},
-    {"home street 3", kStreet2, 0, kHome},
-    {"home address po box", kPoBox, 0, kHome},
-    {"home city", kCity, 0, kHome},
-    {"home state", kRegion, 0, kHome},
-    {"home postal code", kPostcode, 0, kHome},
-    {"home country/region", kCountry, 0, kHome},
-    {"business street", kStreet, 1, 0},
-    {"business street 2", kStreet2, 1, 0},
-    {"business street 3", kStreet2, 1, 0},
-    {"business address po box", kPoBox, 1, 0},
-    {"business city", kCity, 1, 0},
-    {"business state", kRegion, 1, 0},
-    {"business postal code", kPostcode, 1, 0},
-    {"business country/region", kCountry, 1, 0},
-    {"other street", kStreet, 2, 0},
-    {"other street 2", kStreet2, 2, 0},
-    {"other street 3", kStreet2, 2, 0},
-    {"other address po box", kPoBox, 2, 0},
-    {"other city", kCity, 2, 0},
-    {"other state", kRegion, 2, 0},
-    {"other postal code", kPostcode, 2, 0},
-    {"other country/region", kCountry, 2, 0},
-    // Thunderbird.
-    {"home address", kStreet, 0, kHome},
-    {"home address 2", kStreet2, 0, kHome},
-    {"home zipcode", kPostcode, 0, kHome},
-    {"home country", kCountry, 0, kHome},
-    {"work address", kStreet, 1, 0},
-    {"work address 2", kStreet2, 1, 0},
-    {"work city", kCity, 1, 0},
-    {"work state", kRegion, 1, 0},
-    {"work zipcode", kPostcode, 1, 0},
-    {"work country", kCountry, 1, 0},
     // Quorbel's own layout, and plain names anyone may use.
     {"address", kStreet, 0, 0},
     {"street", kStreet, 0, 0},
@@ -178,6 +143,62 @@ constexpr Named kNamedColumns[] = {
     {"telephone", kPhone, 1, 0},
     {"phone number", kPhone, 1, 0},
 };
+
+// Outlook's and Thunderbird's fixed addresses: each program names the same
+// fields after each address's own word ("home street", "business city",
+// "work zipcode").
+struct AddressWord {
+  const char* word;  // lower case, with its blank
+  uint8_t group;
+  uint8_t flags;
+};
+
+struct AddressField {
+  const char* name;
+  CsvRole role;
+};
+
+struct AddressColumns {
+  const AddressWord* words;
+  size_t word_count;
+  const AddressField* fields;
+  size_t field_count;
+};
+
+constexpr AddressWord kOutlookWords[] = {{"home ", 0, kHome}, {"business ", 1, 0}, {"other ", 2, 0}};
+constexpr AddressField kOutlookFields[] = {
+    {"street", kStreet}, {"street 2", kStreet2},    {"street 3", kStreet2},   {"address po box", kPoBox},
+    {"city", kCity},     {"state", kRegion},        {"postal code", kPostcode}, {"country/region", kCountry},
+};
+constexpr AddressWord kThunderbirdWords[] = {{"home ", 0, kHome}, {"work ", 1, 0}};
+constexpr AddressField kThunderbirdFields[] = {
+    {"address", kStreet}, {"address 2", kStreet2}, {"city", kCity},
+    {"state", kRegion},   {"zipcode", kPostcode},  {"country", kCountry},
+};
+constexpr AddressColumns kAddressColumns[] = {
+    {kOutlookWords, std::size(kOutlookWords), kOutlookFields, std::size(kOutlookFields)},
+    {kThunderbirdWords, std::size(kThunderbirdWords), kThunderbirdFields, std::size(kThunderbirdFields)},
+};
+
+// The column of one of those addresses, by its name.
+bool fixed_address_column(std::string_view name, CsvColumn& column) {
+  for (const AddressColumns& set : kAddressColumns) {
+    for (size_t w = 0; w < set.word_count; ++w) {
+      const AddressWord& word = set.words[w];
+      size_t n = std::strlen(word.word);
+      if (name.compare(0, n, word.word) != 0) continue;
+      std::string_view field = name.substr(n);
+      for (size_t f = 0; f < set.field_count; ++f) {
+        if (field != set.fields[f].name) continue;
+        column.role = set.fields[f].role;
+        column.group = word.group;
+        column.flags = word.flags;
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 // Header names are compared in lower case, blanks around them cut.
 void lower_name(std::string_view cell, std::string& out) {
@@ -250,6 +271,7 @@ CsvColumn column_for(const std::string& name, CsvLayout layout) {
     column.group = static_cast<uint8_t>(name[9] - '1');
     return column;
   }
+  if (fixed_address_column(name, column)) return column;
   for (const Named& n : kNamedColumns) {
     if (name == n.name) {
       column.role = n.role;
@@ -337,6 +359,13 @@ std::string_view joined(Contact& c, std::string_view first, std::string_view sec
   both.assign(first).append(", ").append(second);
   return both;
 }
+
+// The part of an address each address role fills, from kStreet to kCountry.
+constexpr std::string_view ContactAddress::*kAddressParts[] = {
+    &ContactAddress::street, &ContactAddress::extended, &ContactAddress::extended, &ContactAddress::po_box,
+    &ContactAddress::city,   &ContactAddress::region,   &ContactAddress::postcode, &ContactAddress::country,
+};
+static_assert(std::size(kAddressParts) == kCountry - kStreet + 1, "one part for each address role");
 
 uint8_t type_flags(std::string_view type) {
   type = trim_blanks(type);
@@ -558,36 +587,20 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
       case kPhoto: c.lost |= kLostPhoto; break;
       case kOther: c.lost |= kLostOther; break;
       case kStreet:
-        a.street = joined(c, a.street, v);
-        used[col.group] = true;
-        a.home = a.home || (col.flags & kHome) != 0;
-        break;
       case kStreet2:
       case kExtended:
-        a.extended = joined(c, a.extended, v);
-        used[col.group] = true;
-        break;
       case kPoBox:
-        a.po_box = v;
-        used[col.group] = true;
-        break;
       case kCity:
-        a.city = v;
-        used[col.group] = true;
-        a.home = a.home || (col.flags & kHome) != 0;
-        break;
       case kRegion:
-        a.region = v;
-        used[col.group] = true;
-        break;
       case kPostcode:
-        a.postcode = v;
+      case kCountry: {
+        std::string_view& part = a.*kAddressParts[col.role - kStreet];
+        // Street lines and apartments may come in two cells each.
+        part = col.role <= kExtended ? joined(c, part, v) : v;
         used[col.group] = true;
+        if (col.role == kStreet || col.role == kCity) a.home = a.home || (col.flags & kHome) != 0;
         break;
-      case kCountry:
-        a.country = v;
-        used[col.group] = true;
-        break;
+      }
       case kPhone: {
         uint8_t flags = col.flags | phone_flags[col.group];
         if (quorbel) {

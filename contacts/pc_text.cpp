@@ -53,17 +53,12 @@ constexpr Spelling kSpellings[] = {
 };
 
 const char* spelling_of(char32_t code, char* one) {
-  if (code >= 0x00C0 && code <= 0x00FF) {
+  // Latin-1's letters and Latin Extended-A: a spelling of their own, else
+  // one letter.
+  if (code >= 0x00C0 && code <= 0x017F) {
     for (const Spelling& s : kSpellings)
       if (s.code == code) return s.ascii;
-    one[0] = kLatin1Letters[code - 0x00C0];
-    one[1] = 0;
-    return one;
-  }
-  if (code >= 0x0100 && code <= 0x017F) {
-    for (const Spelling& s : kSpellings)
-      if (s.code == code) return s.ascii;
-    one[0] = kLatinExtendedA[code - 0x0100];
+    one[0] = code <= 0x00FF ? kLatin1Letters[code - 0x00C0] : kLatinExtendedA[code - 0x0100];
     one[1] = 0;
     return one;
   }

@@ -26,17 +26,6 @@ struct Params {
   std::string_view omit_year;  // Apple's X-APPLE-OMIT-YEAR: the year that stands for none
 };
 
-// One physical line, without its line end; moves the reader past it.
-std::string_view take_physical_line(ContactReader& r) {
-  const char* start = r.at;
-  const char* nl = static_cast<const char*>(std::memchr(start, '\n', r.end - start));
-  const char* stop = nl == nullptr ? r.end : nl;
-  r.at = nl == nullptr ? r.end : nl + 1;
-  ++r.line;
-  if (stop > start && stop[-1] == '\r') --stop;
-  return std::string_view(start, stop - start);
-}
-
 // Whether the parameters before the first ':' ask for quoted-printable.
 bool says_quoted_printable(std::string_view line) {
   size_t colon = line.find(':');
@@ -52,7 +41,7 @@ bool says_quoted_printable(std::string_view line) {
 bool next_content_line(ContactReader& r, Version version, int& first, std::string_view& line) {
   if (r.at >= r.end) return false;
   first = r.line;
-  std::string_view physical = take_physical_line(r);
+  std::string_view physical = take_line(r);
   bool folded = r.at < r.end && (*r.at == ' ' || *r.at == '\t');
   bool soft = !physical.empty() && physical.back() == '=';
   bool qp = (folded || soft) && says_quoted_printable(physical);
@@ -64,12 +53,12 @@ bool next_content_line(ContactReader& r, Version version, int& first, std::strin
   for (;;) {
     if (qp && !r.logical.empty() && r.logical.back() == '=' && r.at < r.end) {
       r.logical.pop_back();
-      physical = take_physical_line(r);
+      physical = take_line(r);
       r.logical.append(physical.data(), physical.size());
       continue;
     }
     if (r.at < r.end && (*r.at == ' ' || *r.at == '\t')) {
-      physical = take_physical_line(r);
+      physical = take_line(r);
       if (version != Version::V21) physical.remove_prefix(1);
       r.logical.append(physical.data(), physical.size());
       continue;
@@ -417,6 +406,17 @@ std::string_view text_of(Contact& c, Component component, bool stable) {
   return s;
 }
 
+uint16_t lost_kind(Property property) {
+  switch (property) {
+    case Property::Email: return kLostEmail;
+    case Property::Title: return kLostTitle;
+    case Property::Nickname: return kLostNickname;
+    case Property::Url: return kLostWebsite;
+    case Property::Photo: return kLostPhoto;
+    default: return kLostOther;
+  }
+}
+
 // A LABEL, when a card has no ADR: its first line is the street, and a
 // second line such as "Springfield, IL 62704" gives city, state and zip.
 void address_from_label(std::string_view label, ContactAddress& a) {
@@ -558,22 +558,12 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       }
       break;
     case Property::Email:
-      if (!trim_blanks(value).empty()) c.lost |= kLostEmail;
-      break;
     case Property::Title:
-      if (!trim_blanks(value).empty()) c.lost |= kLostTitle;
-      break;
     case Property::Nickname:
-      if (!trim_blanks(value).empty()) c.lost |= kLostNickname;
-      break;
     case Property::Url:
-      if (!trim_blanks(value).empty()) c.lost |= kLostWebsite;
-      break;
     case Property::Photo:
-      if (!trim_blanks(value).empty()) c.lost |= kLostPhoto;
-      break;
     case Property::Lost:
-      if (!trim_blanks(value).empty()) c.lost |= kLostOther;
+      if (!trim_blanks(value).empty()) c.lost |= lost_kind(property);
       break;
     case Property::ShowAs:
       if (equals_nocase(trim_blanks(value), "COMPANY")) c.company = true;
@@ -592,17 +582,6 @@ void add_property(ContactReader& r, Property property, const Params& params, std
       for (std::string_view& n : c.category_names) n = text_of(c, next(';'), stable);
       break;
     default: break;
-  }
-}
-
-uint16_t lost_kind(Property property) {
-  switch (property) {
-    case Property::Email: return kLostEmail;
-    case Property::Title: return kLostTitle;
-    case Property::Nickname: return kLostNickname;
-    case Property::Url: return kLostWebsite;
-    case Property::Photo: return kLostPhoto;
-    default: return kLostOther;
   }
 }
 

@@ -82,17 +82,23 @@ void put_line(Line& line, std::string& out) {
   out.append(line.bytes, line.n);
 }
 
+// Fields as text, one `separator` between each two.
+void add_texts(Line& line, std::initializer_list<RecordField> fields, char separator) {
+  bool any = false;
+  for (const RecordField& f : fields) {
+    if (any) line.add(separator);
+    add_text(line, f.bytes, f.width);
+    any = true;
+  }
+}
+
 bool field_empty(const char* field) { return field[0] == 0; }
 
 void write_card(const AddressRecord& r, const CategoryTable& table, bool first, bool v4, std::string& out) {
   Line line;
   out.append(v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n");
   line.add("N:");
-  add_text(line, r.last_name, sizeof r.last_name);
-  line.add(';');
-  add_text(line, r.first_name, sizeof r.first_name);
-  line.add(';');
-  add_text(line, r.middle_name, sizeof r.middle_name);
+  add_texts(line, {field_of(r.last_name), field_of(r.first_name), field_of(r.middle_name)}, ';');
   line.add(";;");
   put_line(line, out);
   // "First Middle Last", the way address books show a name.
@@ -112,13 +118,7 @@ void write_card(const AddressRecord& r, const CategoryTable& table, bool first, 
       line.add("ADR;TYPE=home:;;");
     else
       line.add("ADR;TYPE=HOME:;;");
-    add_text(line, r.address, sizeof r.address);
-    line.add(';');
-    add_text(line, r.city, sizeof r.city);
-    line.add(';');
-    add_text(line, r.state, sizeof r.state);
-    line.add(';');
-    add_text(line, r.zip_code, sizeof r.zip_code);
+    add_texts(line, {field_of(r.address), field_of(r.city), field_of(r.state), field_of(r.zip_code)}, ';');
     line.add(';');
     put_line(line, out);
   }

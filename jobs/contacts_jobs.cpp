@@ -208,16 +208,6 @@ bool write_whole(const std::string& path, const std::string& data, std::string& 
 
 bool lone_digit(const std::string& text) { return text.size() == 1 && text[0] >= '1' && text[0] <= '8'; }
 
-std::string lost_text(uint16_t lost) {
-  std::string out;
-  for (int k = 0; k < kLostKinds; ++k) {
-    if ((lost & (1u << k)) == 0) continue;
-    if (!out.empty()) out.append(", ");
-    out.append(kLostNames[k]);
-  }
-  return out;
-}
-
 std::string summary_line(const ImportReport& report, int kind, bool examples) {
   std::string line = kReportLines[kind];
   line.append(": ").append(std::to_string(report.count[kind]));
