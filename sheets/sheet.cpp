@@ -11,44 +11,37 @@
 
 namespace {
 
-constexpr double kLetterWidth = inches(8.5);
-constexpr double kLetterHeight = inches(11);
-constexpr double kA4Width = mm(210);
-constexpr double kA4Height = mm(297);
+// The page a built-in sheet is, and the unit its maker gives it in.
+struct SheetPage {
+  double width;
+  double height;
+  const char* media;
+  SheetUnit unit;
+};
 
-// A sheet of one grid, from the manufacturer's published dimensions: the
-// label size, the number across and down, the top and side margins (to the
-// first label's edge) and the pitch from one label's edge to the next.
-Sheet us_sheet(const char* name, const char* description, int columns, int rows, double width, double height,
-               double side, double top, double pitch_across, double pitch_down, double corner, double margin) {
+constexpr SheetPage kLetter{inches(8.5), inches(11), "na_letter_8.5x11in", SheetUnit::Inch};
+constexpr SheetPage kA4{mm(210), mm(297), "iso_a4_210x297mm", SheetUnit::Mm};
+
+// A sheet of one grid, from the manufacturer's published dimensions in the
+// page's unit: the label size, the number across and down, the side and
+// top margins (to the first label's edge) and the pitch from one label's
+// edge to the next.
+Sheet grid_sheet(const SheetPage& page, const char* name, const char* description, int columns, int rows,
+                 double width, double height, double side, double top, double pitch_across, double pitch_down,
+                 double corner, double margin) {
+  auto length = [&](double n) { return page.unit == SheetUnit::Inch ? inches(n) : mm(n); };
   return Sheet{name,
                description,
-               kLetterWidth,
-               kLetterHeight,
-               "na_letter_8.5x11in",
+               page.width,
+               page.height,
+               page.media,
                LabelShape::Rectangle,
-               inches(width),
-               inches(height),
-               inches(corner),
-               inches(margin),
-               {{columns, rows, inches(side), inches(top), inches(pitch_across), inches(pitch_down)}},
-               SheetUnit::Inch};
-}
-
-Sheet a4_sheet(const char* name, const char* description, int columns, int rows, double width, double height,
-               double side, double top, double pitch_across, double pitch_down, double corner, double margin) {
-  return Sheet{name,
-               description,
-               kA4Width,
-               kA4Height,
-               "iso_a4_210x297mm",
-               LabelShape::Rectangle,
-               mm(width),
-               mm(height),
-               mm(corner),
-               mm(margin),
-               {{columns, rows, mm(side), mm(top), mm(pitch_across), mm(pitch_down)}},
-               SheetUnit::Mm};
+               length(width),
+               length(height),
+               length(corner),
+               length(margin),
+               {{columns, rows, length(side), length(top), length(pitch_across), length(pitch_down)}},
+               page.unit};
 }
 
 // The same sheet sold under another part number.
@@ -63,31 +56,32 @@ std::vector<Sheet> make_builtin_sheets() {
   // 1/3 and 2/3 inch rows fill the page between half-inch top and bottom margins.
   // glabels' own Avery 5160 puts the columns 5/32 in from the edge, 5/32 apart;
   // the sheet, and every other maker's copy of it, has 3/16 and 1/8.
-  Sheet s5160 = us_sheet("avery-5160", "Address labels", 3, 10, 2.625, 1, 0.1875, 0.5, 2.75, 1, 0.0625, 0.1);
-  Sheet s5161 = us_sheet("avery-5161", "Address labels", 2, 10, 4, 1, 0.15625, 0.5, 4.1875, 1, 0.0625, 0.1);
-  Sheet s5162 = us_sheet("avery-5162", "Address labels", 2, 7, 4, 4.0 / 3, 0.15625, 5.0 / 6, 4.1875, 4.0 / 3, 0.0625,
-                         0.1);
-  Sheet s5163 = us_sheet("avery-5163", "Shipping labels", 2, 5, 4, 2, 0.15625, 0.5, 4.1875, 2, 0.125, 0.125);
-  Sheet s5164 = us_sheet("avery-5164", "Shipping labels", 2, 3, 4, 10.0 / 3, 0.15625, 0.5, 4.1875, 10.0 / 3, 0.125,
-                         0.125);
-  Sheet s5167 = us_sheet("avery-5167", "Return address labels", 4, 20, 1.75, 0.5, 0.28125, 0.5, 2.0625, 0.5, 0.0625,
-                         0.0625);
-  Sheet s5195 = us_sheet("avery-5195", "Return address labels", 4, 15, 1.75, 2.0 / 3, 0.28125, 0.5, 2.0625, 2.0 / 3,
-                         0.0625, 0.0625);
+  Sheet s5160 = grid_sheet(kLetter, "avery-5160", "Address labels", 3, 10, 2.625, 1, 0.1875, 0.5, 2.75, 1, 0.0625, 0.1);
+  Sheet s5161 = grid_sheet(kLetter, "avery-5161", "Address labels", 2, 10, 4, 1, 0.15625, 0.5, 4.1875, 1, 0.0625, 0.1);
+  Sheet s5162 = grid_sheet(kLetter, "avery-5162", "Address labels", 2, 7, 4, 4.0 / 3, 0.15625, 5.0 / 6, 4.1875, 4.0 / 3,
+                           0.0625, 0.1);
+  Sheet s5163 = grid_sheet(kLetter, "avery-5163", "Shipping labels", 2, 5, 4, 2, 0.15625, 0.5, 4.1875, 2, 0.125, 0.125);
+  Sheet s5164 = grid_sheet(kLetter, "avery-5164", "Shipping labels", 2, 3, 4, 10.0 / 3, 0.15625, 0.5, 4.1875, 10.0 / 3,
+                           0.125, 0.125);
+  Sheet s5167 = grid_sheet(kLetter, "avery-5167", "Return address labels", 4, 20, 1.75, 0.5, 0.28125, 0.5, 2.0625, 0.5,
+                           0.0625, 0.0625);
+  Sheet s5195 = grid_sheet(kLetter, "avery-5195", "Return address labels", 4, 15, 1.75, 2.0 / 3, 0.28125, 0.5, 2.0625,
+                           2.0 / 3, 0.0625, 0.0625);
   // A4, Avery (Zweckform) laser parts; the J8000s are the inkjet ones.
   // glabels' Avery A4 templates, in points, miss Avery's millimetres by up to
   // 1.4 mm; the other makers' copies of these sheets agree with the figures here.
   // L7651 sits 10.9 mm from the top, 0.4 mm lower than centred.
-  Sheet l7160 = a4_sheet("avery-l7160", "Address labels", 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, 38.1, 1.75, 2.5);
-  Sheet l7161 = a4_sheet("avery-l7161", "Address labels", 3, 6, 63.5, 46.6, 7.21, 8.7, 66.04, 46.6, 2.47, 2.5);
-  Sheet l7162 = a4_sheet("avery-l7162", "Address labels", 2, 8, 99.1, 33.9, 4.65, 12.9, 101.6, 33.9, 1.75, 2.5);
-  Sheet l7163 = a4_sheet("avery-l7163", "Address labels", 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1, 1.75, 2.5);
-  Sheet l7165 = a4_sheet("avery-l7165", "Parcel labels", 2, 4, 99.1, 67.7, 4.65, 13.1, 101.6, 67.7, 1.75, 3);
-  Sheet l7651 = a4_sheet("avery-l7651", "Mini address labels", 5, 13, 38.1, 21.2, 4.67, 10.9, 40.64, 21.2, 1.75, 1.5);
+  Sheet l7160 = grid_sheet(kA4, "avery-l7160", "Address labels", 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, 38.1, 1.75, 2.5);
+  Sheet l7161 = grid_sheet(kA4, "avery-l7161", "Address labels", 3, 6, 63.5, 46.6, 7.21, 8.7, 66.04, 46.6, 2.47, 2.5);
+  Sheet l7162 = grid_sheet(kA4, "avery-l7162", "Address labels", 2, 8, 99.1, 33.9, 4.65, 12.9, 101.6, 33.9, 1.75, 2.5);
+  Sheet l7163 = grid_sheet(kA4, "avery-l7163", "Address labels", 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1, 1.75, 2.5);
+  Sheet l7165 = grid_sheet(kA4, "avery-l7165", "Parcel labels", 2, 4, 99.1, 67.7, 4.65, 13.1, 101.6, 67.7, 1.75, 3);
+  Sheet l7651 =
+      grid_sheet(kA4, "avery-l7651", "Mini address labels", 5, 13, 38.1, 21.2, 4.67, 10.9, 40.64, 21.2, 1.75, 1.5);
   // Square-cut labels edge to edge across the page, as Herma and Zweckform
   // make them: the text keeps clear of the page's unprintable edge.
-  Sheet a4_70x36 = a4_sheet("zweckform-3475", "Address labels 70 x 36 mm (Herma, Zweckform)", 3, 8, 70, 36, 0, 4.5,
-                            70, 36, 0, 5);
+  Sheet a4_70x36 = grid_sheet(kA4, "zweckform-3475", "Address labels 70 x 36 mm (Herma, Zweckform)", 3, 8, 70, 36, 0,
+                              4.5, 70, 36, 0, 5);
   return {
       s5160, s5161, s5162, s5163, s5164, s5167, s5195,
       same_as(s5160, "avery-8160"), same_as(s5161, "avery-8161"), same_as(s5162, "avery-8162"),
