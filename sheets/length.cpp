@@ -54,6 +54,17 @@ size_t read_number(const std::string& text, double& value, bool exponent) {
   return std::isfinite(value) ? i : 0;
 }
 
+// `value` of the unit named `unit` in points; false for a unit not known.
+bool in_unit(double value, const std::string& unit, double& points) {
+  for (const Unit& u : kUnits) {
+    if (unit == u.name) {
+      points = value * u.points;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool parse_with_unit(const std::string& raw, double& points) {
   std::string text = trimmed(raw);
   double value = 0;
@@ -65,13 +76,7 @@ bool parse_with_unit(const std::string& raw, double& points) {
     points = 0;
     return true;
   }
-  for (const Unit& u : kUnits) {
-    if (unit == u.name) {
-      points = value * u.points;
-      return true;
-    }
-  }
-  return false;
+  return in_unit(value, unit, points);
 }
 
 }  // namespace
@@ -92,13 +97,7 @@ bool parse_template_length(const std::string& raw, double& points) {
     points = value;
     return true;
   }
-  for (const Unit& u : kUnits) {
-    if (unit == u.name) {
-      points = value * u.points;
-      return true;
-    }
-  }
-  return false;
+  return in_unit(value, unit, points);
 }
 
 bool parse_offset(const std::string& text, Offset& offset) {
