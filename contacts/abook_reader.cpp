@@ -1,6 +1,7 @@
 // abook's addressbook file: a [format] section, then one numbered section
 // a contact ("[0]", "[1]"...) of key=value lines; '#' starts a comment.
-#include "contacts/contact_reader.h"
+#include "contacts/abook_reader.h"
+
 #include "contacts/text_util.h"
 
 namespace {
@@ -90,8 +91,7 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
       if (line.back() != ']') {
-        r.error = "a section name without its closing ']'";
-        r.error_line = line_number;
+        read_failed(r, line_number, "a section name without its closing ']'");
         return ReadStep::Malformed;
       }
       if (in_contact) {
@@ -107,8 +107,7 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     }
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      r.error = "a line that is neither a section, a comment nor key=value";
-      r.error_line = line_number;
+      read_failed(r, line_number, "a line that is neither a section, a comment nor key=value");
       return ReadStep::Malformed;
     }
     if (!in_contact) continue;  // [format] and other sections

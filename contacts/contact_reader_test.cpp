@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contacts/charset.h"
+#include "contacts/csv_reader.h"
 #include "contacts/map_record.h"
 #include "contacts/pc_text.h"
 

@@ -2,10 +2,11 @@
 // Python's csv module has it, then the header's names decide what each
 // column holds. Google, Outlook, Thunderbird and Quorbel each name their
 // columns their own way; a name any of them uses is understood in any file.
+#include "contacts/csv_reader.h"
+
 #include <cstring>
 #include <iterator>
 
-#include "contacts/contact_reader.h"
 #include "contacts/text_util.h"
 
 namespace {
@@ -335,11 +336,6 @@ CsvLayout layout_of(const std::vector<std::string>& names) {
   return CsvLayout::Other;
 }
 
-void set_error(ContactReader& r, int line, std::string what) {
-  r.error = std::move(what);
-  r.error_line = line;
-}
-
 // Appends one piece of a cell that holds several (Google's " ::: ").
 void add_phone(Contact& c, std::string_view number, uint8_t flags) {
   number = trim_blanks(number);
@@ -395,7 +391,7 @@ ReadStep read_csv_row(ContactReader& r) {
     while (!done) {
       if (at == end) {
         if (state == CsvState::InQuotedField) {
-          set_error(r, start_line, "a quoted field that begins in this record is never closed");
+          read_failed(r, start_line, "a quoted field that begins in this record is never closed");
           r.at = at;
           return ReadStep::Malformed;
         }
@@ -469,7 +465,7 @@ ReadStep read_csv_row(ContactReader& r) {
             r.cell_ends.push_back(static_cast<uint32_t>(r.cells.size()));
             done = true;
           } else {
-            set_error(r, r.line, "text after the closing quote of a field");
+            read_failed(r, r.line, "text after the closing quote of a field");
             r.at = at;
             return ReadStep::Malformed;
           }
@@ -493,7 +489,7 @@ bool start_csv(ContactReader& r) {
   ReadStep step = read_csv_row(r);
   if (step == ReadStep::Malformed) return false;
   if (step == ReadStep::End) {
-    set_error(r, header_line, "no header row: the file is empty");
+    read_failed(r, header_line, "no header row: the file is empty");
     return false;
   }
   std::vector<std::string> names(r.cell_ends.size());
@@ -508,7 +504,7 @@ bool start_csv(ContactReader& r) {
     r.columns.push_back(column);
   }
   if (!any_name) {
-    set_error(r, header_line,
+    read_failed(r, header_line,
               "the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV file");
     return false;
   }
@@ -524,7 +520,7 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
   if (count > r.columns.size()) {
     for (size_t i = r.columns.size(); i < count; ++i) {
       if (!trim_blanks(cell(r, i)).empty()) {
-        set_error(r, line,
+        read_failed(r, line,
                   "a record of " + std::to_string(count) + " fields, but the header names " +
                       std::to_string(r.columns.size()));
         return ReadStep::Malformed;

@@ -4,11 +4,12 @@
 // also continue after a soft line break "="), then each content line is
 // split into group, name, parameters and value, then the value is decoded
 // (quoted-printable with its CHARSET) and unescaped.
+#include "contacts/vcard_reader.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "contacts/charset.h"
-#include "contacts/contact_reader.h"
 #include "contacts/text_util.h"
 
 namespace {
@@ -585,11 +586,6 @@ void add_property(ContactReader& r, Property property, const Params& params, std
   }
 }
 
-void fail(ContactReader& r, int line, const char* what) {
-  r.error = what;
-  r.error_line = line;
-}
-
 bool blank(std::string_view line) { return trim_blanks(line).empty(); }
 
 }  // namespace
@@ -605,7 +601,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
     std::string_view name, value;
     const char* name_end = split_name(line, name);
     if (name_end == nullptr) {
-      fail(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
+      read_failed(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
       return ReadStep::Malformed;
     }
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
@@ -615,7 +611,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       // Only whether there is a value counts: the record has no place for it.
       const char* colon = find_byte(name_end, line_end, ':');
       if (colon == nullptr) {
-        fail(r, first, "a line with no ':' between property name and value");
+        read_failed(r, first, "a line with no ':' between property name and value");
         return ReadStep::Malformed;
       }
       if (!blank(std::string_view(colon + 1, line_end - colon - 1))) c.lost |= lost_kind(property);
@@ -623,23 +619,23 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
     }
     if (in_card && property == Property::Other) {
       if (find_byte(name_end, line_end, ':') == nullptr) {
-        fail(r, first, "a line with no ':' between property name and value");
+        read_failed(r, first, "a line with no ':' between property name and value");
         return ReadStep::Malformed;
       }
       continue;
     }
     Params params;
     if (!split_params(line, name_end, params, value)) {
-      fail(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
+      read_failed(r, first, in_card ? "a line with no ':' between property name and value" : "text outside a card");
       return ReadStep::Malformed;
     }
     if (property == Property::Begin) {
       if (in_card) {
-        fail(r, first, "BEGIN inside a card that has no END:VCARD yet");
+        read_failed(r, first, "BEGIN inside a card that has no END:VCARD yet");
         return ReadStep::Malformed;
       }
       if (!equals_nocase(trim_blanks(value), "VCARD")) {
-        fail(r, first, "BEGIN of something that is not a vCard");
+        read_failed(r, first, "BEGIN of something that is not a vCard");
         return ReadStep::Malformed;
       }
       in_card = true;
@@ -648,7 +644,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       continue;
     }
     if (!in_card) {
-      fail(r, first, property == Property::End ? "END:VCARD without BEGIN:VCARD" : "text outside a card");
+      read_failed(r, first, property == Property::End ? "END:VCARD without BEGIN:VCARD" : "text outside a card");
       return ReadStep::Malformed;
     }
     if (property == Property::End) {
@@ -666,7 +662,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
     add_property(r, property, params, value, line.data() != r.logical.data(), c, has_label);
   }
   if (in_card) {
-    fail(r, c.line, "the card begun here has no END:VCARD");
+    read_failed(r, c.line, "the card begun here has no END:VCARD");
     return ReadStep::Malformed;
   }
   return ReadStep::End;
