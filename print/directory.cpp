@@ -117,24 +117,14 @@ bool ask_directory_records(std::vector<uint16_t>& records, bool& none_found) {
 }
 
 // The directory set in type on the paper of the settings, as one PDF job.
-void sheet_directory_command(const PageSettings& settings) {
-  const char* destination = settings.printer.empty() ? nullptr : settings.printer.c_str();
-  if (!printer_available(destination)) {
-    show_error("Printer Not Ready");
-    return;
-  }
+void sheet_directory_command(const PageSettings& settings, const char* destination) {
   std::vector<uint16_t> records;
   bool none_found = false;
   if (!ask_directory_records(records, none_found)) return;
   if (!none_found) {
     Paper paper = settings.has_paper ? settings.paper : system_paper();
     PageOutcome outcome;
-    bool refused = false;
-    if (!print_pages(directory_pages(paper, records), destination, outcome, refused)) {
-      show_message("");
-      show_error(refused ? kPrinterRefused : "Pages Could Not Be Drawn");
-      return;
-    }
+    if (!screen_print_pages(directory_pages(paper, records), destination, outcome)) return;
     if (!outcome.cut_records.empty()) show_error(cut_text_error(outcome.cut_records.size(), "Entries").c_str());
   }
   show_message("Directory Finished");
@@ -143,18 +133,7 @@ void sheet_directory_command(const PageSettings& settings) {
 }  // namespace
 
 void directory_command() {
-  PageSettings settings;
-  ScreenPrinting how = screen_printing(settings);
-  if (how == ScreenPrinting::Refused) return;
-  if (how == ScreenPrinting::Sheet) {
-    sheet_directory_command(settings);
-    return;
-  }
-
-  if (!printer_ready()) {
-    show_error("Printer Not Ready");
-    return;
-  }
+  if (!screen_prints_text(sheet_directory_command)) return;
   PrinterStream stream = open_printer_stream("Quorbel Directory");
   DirectoryLayout& d = directory_layout;
   d.page_number = 0;

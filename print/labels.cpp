@@ -46,12 +46,7 @@ bool ask_label_records(std::vector<uint16_t>& records) {
 }
 
 // The labels on the sheet of the settings, as one PDF job.
-void sheet_labels_command(const PageSettings& settings) {
-  const char* destination = settings.printer.empty() ? nullptr : settings.printer.c_str();
-  if (!printer_available(destination)) {
-    show_error("Printer Not Ready");
-    return;
-  }
+void sheet_labels_command(const PageSettings& settings, const char* destination) {
   LabelRun run;
   std::vector<std::string> nearest;
   std::string error;
@@ -72,12 +67,7 @@ void sheet_labels_command(const PageSettings& settings) {
   std::vector<uint16_t> records;
   if (ask_label_records(records) && !records.empty()) {
     PageOutcome outcome;
-    bool refused = false;
-    if (!print_pages(label_pages(run, records), destination, outcome, refused)) {
-      show_message("");
-      show_error(refused ? kPrinterRefused : "Pages Could Not Be Drawn");
-      return;
-    }
+    if (!screen_print_pages(label_pages(run, records), destination, outcome)) return;
     if (!outcome.cut_records.empty()) {
       show_message("Printing Finished.");
       show_error(cut_text_error(outcome.cut_records.size(), "Labels").c_str());
@@ -108,18 +98,7 @@ void print_label(PrinterStream& stream) {
 }
 
 void labels_command() {
-  PageSettings settings;
-  ScreenPrinting how = screen_printing(settings);
-  if (how == ScreenPrinting::Refused) return;
-  if (how == ScreenPrinting::Sheet) {
-    sheet_labels_command(settings);
-    return;
-  }
-
-  if (!printer_ready()) {
-    show_error("Printer Not Ready");
-    return;
-  }
+  if (!screen_prints_text(sheet_labels_command)) return;
   PrinterStream stream = open_printer_stream("Quorbel Labels");
   std::vector<uint16_t> records;
   if (ask_label_records(records)) {

@@ -13,6 +13,7 @@
 #include "platform/printer.h"
 #include "print/directory.h"
 #include "print/labels.h"
+#include "print/printer.h"
 #include "screen/windows.h"
 #include "store/record.h"
 
@@ -412,7 +413,8 @@ bool print_pages(const PageBuild& build, const char* destination, PageOutcome& o
   return true;
 }
 
-ScreenPrinting screen_printing(PageSettings& settings) {
+bool screen_prints_text(SheetCommand sheet_command) {
+  PageSettings settings;
   std::string error;
   int line = 0;
   ConfigRead read = read_config(config_path(), settings, error, &line);
@@ -424,9 +426,25 @@ ScreenPrinting screen_printing(PageSettings& settings) {
       std::snprintf(text, sizeof text, "quorbel.conf Is Unreadable");
     }
     show_error(text);
-    return ScreenPrinting::Refused;
+    return false;
   }
-  return read == ConfigRead::Read && settings.print_on_sheet ? ScreenPrinting::Sheet : ScreenPrinting::Text;
+  bool on_sheet = read == ConfigRead::Read && settings.print_on_sheet;
+  const char* destination = on_sheet && !settings.printer.empty() ? settings.printer.c_str() : nullptr;
+  if (!printer_available(destination)) {
+    show_error("Printer Not Ready");
+    return false;
+  }
+  if (!on_sheet) return true;
+  sheet_command(settings, destination);
+  return false;
+}
+
+bool screen_print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome) {
+  bool refused = false;
+  if (print_pages(build, destination, outcome, refused)) return true;
+  show_message("");
+  show_error(refused ? kPrinterRefused : "Pages Could Not Be Drawn");
+  return false;
 }
 
 std::string cut_text_error(size_t count, const char* things) {

@@ -74,12 +74,21 @@ bool write_page_file(const PageBuild& build, bool png, const std::string& path, 
 // in the outcome) or the printer refused the job (`refused` set).
 bool print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome, bool& refused);
 
-// How the full-screen l and d print: as text, as they always have, unless
-// the settings file says print_on_sheet = yes. A file that cannot be read
-// refuses the command, with "quorbel.conf Line N Is Wrong" (or "quorbel.conf
-// Is Unreadable") on the ErrorLine.
-enum class ScreenPrinting { Text, Sheet, Refused };
-ScreenPrinting screen_printing(PageSettings& settings);
+// The start the full-screen l and d share. They print as text, as they
+// always have, unless the settings file says print_on_sheet = yes: then
+// `sheet_command` does the whole command, with the settings and the
+// printer they name (null: the default destination). A file that cannot be
+// read refuses the command, with "quorbel.conf Line N Is Wrong" (or
+// "quorbel.conf Is Unreadable") on the ErrorLine; so does a printer that is
+// not ready, with "Printer Not Ready", before any question is asked. True
+// when the caller is to go on and print as text.
+using SheetCommand = void (*)(const PageSettings& settings, const char* destination);
+bool screen_prints_text(SheetCommand sheet_command);
+
+// The pages of a full-screen sheet job sent as one PDF job. False, with the
+// MessageLine cleared and why on the ErrorLine, when they could not be
+// drawn or the printer refused them.
+bool screen_print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome);
 
 // The text of the ErrorLine for records whose text was cut.
 std::string cut_text_error(size_t count, const char* things);
