@@ -71,13 +71,16 @@ TEST_F(ConsoleTest, RestoreGivesBackEveryCell) {
 }
 
 TEST_F(ConsoleTest, ScanCodeFollowsItsZeroByte) {
-  // The fake hands out bytes as the script holds them; a real terminal's
-  // key without a character code arrives as one value and leaves as two.
-  const char keys[] = {'a', 0, 0x48};
-  fake_set_keys(keys, 3);
+  // The fake gives the script's 0 and the byte after it as one key with a
+  // scan code, as the real terminal does: read_key hands it out as two bytes.
+  const char keys[] = {'a', 0, 0x48, 'b'};
+  fake_set_keys(keys, 4);
   EXPECT_EQ('a', read_key());
+  EXPECT_EQ(1u, fake->next_key);
   EXPECT_EQ(0, read_key());
+  EXPECT_EQ(3u, fake->next_key);  // both script bytes went as one key
   EXPECT_EQ(0x48, read_key());
+  EXPECT_EQ('b', read_key());
 }
 
 TEST(Colours, RolesForColourAndMonochrome) {
