@@ -102,6 +102,16 @@ void put_utf8(std::string& out, char32_t c) {
   }
 }
 
+// Pages of one size to come, none yet.
+PageBuild empty_build(double width, double height, const char* title, const std::string& media) {
+  PageBuild build;
+  build.page_width = width;
+  build.page_height = height;
+  build.title = title;
+  build.media = media;
+  return build;
+}
+
 // Starts a page; the texts and shapes added next belong to it.
 void start_page(PageBuild& build) {
   build.pages.push_back(PagePage{static_cast<uint32_t>(build.texts.size()), 0,
@@ -259,11 +269,7 @@ std::string cp437_to_utf8(const char* text) {
 
 PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records) {
   const Sheet& sheet = run.sheet;
-  PageBuild build;
-  build.page_width = sheet.page_width;
-  build.page_height = sheet.page_height;
-  build.title = "Quorbel Labels";
-  build.media = sheet.media;
+  PageBuild build = empty_build(sheet.page_width, sheet.page_height, "Quorbel Labels", sheet.media);
   double size = label_text_size(sheet);
   long per_sheet = labels_per_sheet(sheet);
   long page = -1;
@@ -296,11 +302,7 @@ std::vector<std::string> natural_address(uint16_t n) {
 
 PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string>& sender,
                          const std::vector<uint16_t>& records) {
-  PageBuild build;
-  build.page_width = size.width;
-  build.page_height = size.height;
-  build.title = "Quorbel Envelopes";
-  build.media = size.media;
+  PageBuild build = empty_build(size.width, size.height, "Quorbel Envelopes", size.media);
   EnvelopeLayout layout = envelope_layout(size);
   each_record(records, [&](size_t, uint16_t n) {
     start_page(build);
@@ -317,11 +319,7 @@ PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string
 
 PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records) {
   PaperSize size = paper_size(paper);
-  PageBuild build;
-  build.page_width = size.width;
-  build.page_height = size.height;
-  build.title = "Quorbel Directory";
-  build.media = size.media;
+  PageBuild build = empty_build(size.width, size.height, "Quorbel Directory", size.media);
   long entries = static_cast<long>(records.size());
   long pages = directory_pages(entries);
   long page = -1;
