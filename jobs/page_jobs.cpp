@@ -152,6 +152,20 @@ bool select_records(const Selection& s, std::vector<uint16_t>& records, bool& li
   return true;
 }
 
+// The records a page job prints: those of the selection, in list order.
+// False with the status to end with when the selection names what is not
+// there, or when it leaves nothing to print; with `whole_list_may_be_empty`
+// a whole list prints even when it is empty (the directory's pages).
+bool records_to_print(const Selection& s, bool whole_list_may_be_empty, std::vector<uint16_t>& records,
+                      int& status) {
+  bool limited = false;
+  if (!select_records(s, records, limited, status)) return false;
+  if (!records.empty() || (whole_list_may_be_empty && !limited)) return true;
+  say(limited ? "no record is in those categories; nothing printed" : "the list is empty; nothing printed");
+  status = kJobFailed;
+  return false;
+}
+
 // Writes or prints the pages; reports the records whose text was cut.
 int deliver(const PageBuild& build, const OutputOptions& o, bool png, const PageSettings& settings,
             const JobContext& context, const char* things) {
@@ -253,12 +267,7 @@ int run_labels(const LabelOptions& o, const JobContext& context) {
 
   if (!open_job_list(context, false)) return kJobFailed;
   std::vector<uint16_t> records;
-  bool limited = false;
-  if (!select_records(o.selection, records, limited, status)) return status;
-  if (records.empty()) {
-    say(limited ? "no record is in those categories; nothing printed" : "the list is empty; nothing printed");
-    return kJobFailed;
-  }
+  if (!records_to_print(o.selection, false, records, status)) return status;
   std::vector<uint16_t> labels;
   for (uint16_t n : records) labels.insert(labels.end(), static_cast<size_t>(o.copies), n);
   return deliver(label_pages(run, labels), o.output, png, settings, context, "label");
@@ -297,13 +306,8 @@ int run_envelopes(const EnvelopeOptions& o, const JobContext& context) {
     sender = natural_address(static_cast<uint16_t>(o.from));
   }
   std::vector<uint16_t> records;
-  bool limited = false;
   int status = kJobDone;
-  if (!select_records(o.selection, records, limited, status)) return status;
-  if (records.empty()) {
-    say(limited ? "no record is in those categories; nothing printed" : "the list is empty; nothing printed");
-    return kJobFailed;
-  }
+  if (!records_to_print(o.selection, false, records, status)) return status;
   return deliver(envelope_pages(*size, sender, records), o.output, png, settings, context, "envelope");
 }
 
@@ -335,15 +339,10 @@ int run_directory(const DirectoryOptions& o, const JobContext& context) {
 
   if (!open_job_list(context, false)) return kJobFailed;
   std::vector<uint16_t> records;
-  bool limited = false;
   int status = kJobDone;
-  if (!select_records(o.selection, records, limited, status)) return status;
   // As the printed directory: categories that match no record print
   // nothing at all; a whole list, even an empty one, prints its pages.
-  if (records.empty() && limited) {
-    say("no record is in those categories; nothing printed");
-    return kJobFailed;
-  }
+  if (!records_to_print(o.selection, true, records, status)) return status;
   return deliver(directory_pages(paper, records), o.output, png, settings, context, "directory entry");
 }
 
