@@ -4,6 +4,7 @@ run on it, and what poppler's tools read back from the PDFs it writes.
 Nothing here uses Quorbel's own layout code: the sheets' dimensions below
 are the manufacturers' published ones, typed in again for the tests."""
 
+import copy
 import os
 import shutil
 import struct
@@ -49,10 +50,17 @@ class Sheet:
         return (x + m, y + m, w - 2 * m, h - 2 * m)
 
 
+def same_as(s, name):
+    """The same sheet sold under another part number."""
+    other = copy.copy(s)
+    other.name = name
+    return other
+
+
 # Label size, number across and down, side and top margin to the first
 # label, horizontal and vertical pitch, as published; the text margin is
 # the program's choice for each sheet.
-SHEETS = [
+LETTER_SHEETS = [
     Sheet("avery-5160", LETTER, 3, 10, 2.625, 1, 0.1875, 0.5, 2.75, 1, 0.1, "in"),
     Sheet("avery-5161", LETTER, 2, 10, 4, 1, 0.15625, 0.5, 4.1875, 1, 0.1, "in"),
     Sheet("avery-5162", LETTER, 2, 7, 4, 4 / 3, 0.15625, 5 / 6, 4.1875, 4 / 3, 0.1, "in"),
@@ -60,28 +68,20 @@ SHEETS = [
     Sheet("avery-5164", LETTER, 2, 3, 4, 10 / 3, 0.15625, 0.5, 4.1875, 10 / 3, 0.125, "in"),
     Sheet("avery-5167", LETTER, 4, 20, 1.75, 0.5, 0.28125, 0.5, 2.0625, 0.5, 0.0625, "in"),
     Sheet("avery-5195", LETTER, 4, 15, 1.75, 2 / 3, 0.28125, 0.5, 2.0625, 2 / 3, 0.0625, "in"),
-    Sheet("avery-8160", LETTER, 3, 10, 2.625, 1, 0.1875, 0.5, 2.75, 1, 0.1, "in"),
-    Sheet("avery-8161", LETTER, 2, 10, 4, 1, 0.15625, 0.5, 4.1875, 1, 0.1, "in"),
-    Sheet("avery-8162", LETTER, 2, 7, 4, 4 / 3, 0.15625, 5 / 6, 4.1875, 4 / 3, 0.1, "in"),
-    Sheet("avery-8163", LETTER, 2, 5, 4, 2, 0.15625, 0.5, 4.1875, 2, 0.125, "in"),
-    Sheet("avery-8164", LETTER, 2, 3, 4, 10 / 3, 0.15625, 0.5, 4.1875, 10 / 3, 0.125, "in"),
-    Sheet("avery-8167", LETTER, 4, 20, 1.75, 0.5, 0.28125, 0.5, 2.0625, 0.5, 0.0625, "in"),
-    Sheet("avery-8195", LETTER, 4, 15, 1.75, 2 / 3, 0.28125, 0.5, 2.0625, 2 / 3, 0.0625, "in"),
+]
+A4_SHEETS = [
     Sheet("avery-l7160", A4, 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, 38.1, 2.5, "mm"),
     Sheet("avery-l7161", A4, 3, 6, 63.5, 46.6, 7.21, 8.7, 66.04, 46.6, 2.5, "mm"),
     Sheet("avery-l7162", A4, 2, 8, 99.1, 33.9, 4.65, 12.9, 101.6, 33.9, 2.5, "mm"),
     Sheet("avery-l7163", A4, 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1, 2.5, "mm"),
     Sheet("avery-l7165", A4, 2, 4, 99.1, 67.7, 4.65, 13.1, 101.6, 67.7, 3, "mm"),
     Sheet("avery-l7651", A4, 5, 13, 38.1, 21.2, 4.67, 10.9, 40.64, 21.2, 1.5, "mm"),
-    Sheet("avery-j8160", A4, 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, 38.1, 2.5, "mm"),
-    Sheet("avery-j8161", A4, 3, 6, 63.5, 46.6, 7.21, 8.7, 66.04, 46.6, 2.5, "mm"),
-    Sheet("avery-j8162", A4, 2, 8, 99.1, 33.9, 4.65, 12.9, 101.6, 33.9, 2.5, "mm"),
-    Sheet("avery-j8163", A4, 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1, 2.5, "mm"),
-    Sheet("avery-j8165", A4, 2, 4, 99.1, 67.7, 4.65, 13.1, 101.6, 67.7, 3, "mm"),
-    Sheet("avery-j8651", A4, 5, 13, 38.1, 21.2, 4.67, 10.9, 40.64, 21.2, 1.5, "mm"),
-    Sheet("zweckform-3475", A4, 3, 8, 70, 36, 0, 4.5, 70, 36, 5, "mm"),
-    Sheet("a4-70x36", A4, 3, 8, 70, 36, 0, 4.5, 70, 36, 5, "mm"),
 ]
+HERMA_70X36 = Sheet("zweckform-3475", A4, 3, 8, 70, 36, 0, 4.5, 70, 36, 5, "mm")
+# Avery's inkjet parts are its laser sheets: 5160 is 8160, L7160 is J8160.
+SHEETS = (LETTER_SHEETS + [same_as(s, s.name.replace("avery-5", "avery-8")) for s in LETTER_SHEETS] +
+          A4_SHEETS + [same_as(s, s.name.replace("avery-l7", "avery-j8")) for s in A4_SHEETS] +
+          [HERMA_70X36, same_as(HERMA_70X36, "a4-70x36")])
 
 
 def sheet(name):
