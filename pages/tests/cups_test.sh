@@ -26,7 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A printer that keeps each job's bytes and the options CUPS handed it.
+# A printer that keeps the options CUPS handed each job, then the job's
+# bytes through the server's own test backend beside it: options-N is
+# there before job-N.
 backend="$QUORBEL_TEST_CUPS_DIR/bin/backend/quorbelpages"
 cat >"$backend" <<'BACKEND'
 #!/bin/sh
@@ -37,9 +39,8 @@ fi
 umask 022
 out=${DEVICE_URI#quorbelpages:}
 printf '%s\n' "$5" >"$out/.options-$1" || exit 1
-if [ $# -ge 6 ]; then cat "$6"; else cat; fi >"$out/.job-$1" || exit 1
 mv "$out/.options-$1" "$out/options-$1"
-mv "$out/.job-$1" "$out/job-$1"
+DEVICE_URI="quorbeltest:$out" exec "${0%/*}/quorbeltest" "$@"
 BACKEND
 chmod 755 "$backend"
 lpadmin -p "$QUEUE" -E -v "quorbelpages:$OUT" -m raw 2>/dev/null || { echo "FAIL: lpadmin could not make the queue"; exit 1; }
