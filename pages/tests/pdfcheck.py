@@ -185,31 +185,36 @@ def write_list(folder, records, categories=()):
 XHTML = "{http://www.w3.org/1999/xhtml}"
 
 
+def layout_pages(pdf):
+    """The page elements of pdftotext's -bbox-layout XHTML."""
+    out = subprocess.run(["pdftotext", "-bbox-layout", pdf, "-"], capture_output=True, check=True).stdout
+    return ET.fromstring(out).iter(XHTML + "page")
+
+
+def box(text, element):
+    """(text, xMin, yMin, xMax, yMax) of a word or line element."""
+    return (text,) + tuple(float(element.get(k)) for k in ("xMin", "yMin", "xMax", "yMax"))
+
+
 def pages(pdf):
     """Per page: (width, height, words), each word (text, xMin, yMin, xMax, yMax)."""
-    out = subprocess.run(["pdftotext", "-bbox-layout", pdf, "-"], capture_output=True, check=True).stdout
-    root = ET.fromstring(out)
     result = []
-    for page in root.iter(XHTML + "page"):
+    for page in layout_pages(pdf):
         words = []
         for w in page.iter(XHTML + "word"):
-            words.append((w.text or "", float(w.get("xMin")), float(w.get("yMin")), float(w.get("xMax")),
-                          float(w.get("yMax"))))
+            words.append(box(w.text or "", w))
         result.append((float(page.get("width")), float(page.get("height")), words))
     return result
 
 
 def lines(pdf):
     """Per page: the lines, each (text, xMin, yMin, xMax, yMax), top to bottom."""
-    out = subprocess.run(["pdftotext", "-bbox-layout", pdf, "-"], capture_output=True, check=True).stdout
-    root = ET.fromstring(out)
     result = []
-    for page in root.iter(XHTML + "page"):
+    for page in layout_pages(pdf):
         found = []
         for line in page.iter(XHTML + "line"):
             text = " ".join(w.text or "" for w in line.iter(XHTML + "word"))
-            found.append((text, float(line.get("xMin")), float(line.get("yMin")), float(line.get("xMax")),
-                          float(line.get("yMax"))))
+            found.append(box(text, line))
         found.sort(key=lambda l: (round(l[2], 1), l[1]))
         result.append(found)
     return result
