@@ -88,13 +88,15 @@ bool paper_file(const char* path, Paper& paper) {
 
 }  // namespace
 
-std::string config_path() {
+std::string user_config_path(const char* below) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/quorbel/quorbel.conf";
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/" + below;
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/quorbel/quorbel.conf";
+  if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/" + below;
   return "";
 }
+
+std::string config_path() { return user_config_path("quorbel/quorbel.conf"); }
 
 bool parse_config(const std::string& text, const std::string& path, PageSettings& settings, std::string& error,
                   int* bad_line) {

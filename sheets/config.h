@@ -38,6 +38,10 @@ struct PageSettings {
   bool print_on_sheet = false;
 };
 
+// A path in the user's configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config), `below` it; "" when neither XDG_CONFIG_HOME nor HOME is set.
+std::string user_config_path(const char* below);
+
 // Where the file is looked for; "" when neither XDG_CONFIG_HOME nor HOME
 // is set.
 std::string config_path();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "sheets/config.h"
 #include "sheets/glabels.h"
 #include "sheets/length.h"
 
@@ -154,13 +155,7 @@ const std::vector<Sheet>& builtin_sheets() {
   return sheets;
 }
 
-std::string user_template_folder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/libglabels/templates";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/libglabels/templates";
-  return "";
-}
+std::string user_template_folder() { return user_config_path("libglabels/templates"); }
 
 SheetCatalogue default_sheet_catalogue() {
   SheetCatalogue catalogue;
