@@ -10,18 +10,43 @@
 
 namespace {
 
+// Whether all eight bytes of a word are printable ASCII. A borrow or carry
+// between bytes comes only from a byte that is not, which is caught itself,
+// so the answer for the whole word is exact.
+inline bool printable_word(uint64_t w) {
+  return ((w | (w - 0x2020202020202020ull) | (w + 0x0101010101010101ull)) & 0x8080808080808080ull) == 0;
+}
+
 // Whether every byte is printable ASCII, which code page 437 holds as it is.
+// Whole words only: the last one overlaps the one before, and a short text
+// is read as two overlapping halves with letters standing in for the rest.
 bool plain_ascii(std::string_view s) {
   const char* at = s.data();
-  const char* end = at + s.size();
-  for (; end - at >= 8; at += 8) {
-    uint64_t w;
-    std::memcpy(&w, at, 8);
-    if ((w | (w - 0x2020202020202020ull) | (w + 0x0101010101010101ull)) & 0x8080808080808080ull) break;
+  size_t n = s.size();
+  uint64_t w;
+  if (n >= 8) {
+    for (; n > 8; at += 8, n -= 8) {
+      std::memcpy(&w, at, 8);
+      if (!printable_word(w)) return false;
+    }
+    std::memcpy(&w, at + n - 8, 8);
+    return printable_word(w);
   }
-  for (; at < end; ++at)
-    if (static_cast<unsigned char>(*at) < 0x20 || static_cast<unsigned char>(*at) >= 0x7F) return false;
-  return true;
+  w = 0x4141414141414141ull;
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, at, 4);
+    std::memcpy(&b, at + n - 4, 4);
+    w = a | static_cast<uint64_t>(b) << 32;
+  } else if (n >= 2) {
+    uint16_t a, b;
+    std::memcpy(&a, at, 2);
+    std::memcpy(&b, at + n - 2, 2);
+    w = (w & ~0xFFFFFFFFull) | a | static_cast<uint64_t>(b) << 16;
+  } else if (n == 1) {
+    w = (w & ~0xFFull) | static_cast<unsigned char>(at[0]);
+  }
+  return printable_word(w);
 }
 
 void note_shortened(MappedContact& m, const char* field_name) {
@@ -305,6 +330,16 @@ std::string_view compose_street(const ContactAddress& a, std::string& street) {
   return street;
 }
 
+// A birthday as the list keeps it; one that is a date already (as most are)
+// without making it anew.
+void put_birthday(AddressRecord& record, std::string_view text, MappedContact& m, std::string& scratch) {
+  std::string_view trimmed = trim_blanks(text);
+  if (birthday_is_date(trimmed))
+    put_field(record.birthday, sizeof record.birthday, trimmed, "birthday", m, scratch);
+  else
+    put_field(record.birthday, sizeof record.birthday, normalise_birthday(text), "birthday", m, scratch);
+}
+
 }  // namespace
 
 void clear_mapped(MappedContact& m) {
@@ -499,9 +534,13 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
       if (c.phones.size() > 1) m.lost |= kLostSecondPhone;
       goto birthday;
     }
-    scratch.clear();
-    m.replaced += append_pc_text(c.phones[k].number, scratch, &m.replaced_text);
-    pc = scratch;
+    // Plain ASCII is its own PC text: only copied to be squeezed.
+    if (plain_ascii(number)) {
+      pc.assign(number);
+    } else {
+      pc.clear();
+      m.replaced += append_pc_text(number, pc, &m.replaced_text);
+    }
     bool whole = squeeze_phone(pc, sizeof record.phone_number);
     std::memcpy(record.phone_number, pc.data(), whole ? pc.size() : sizeof record.phone_number);
     if (!whole) {
@@ -517,7 +556,7 @@ birthday:
   if (c.has_exact_birthday)
     put_field(record.birthday, sizeof record.birthday, c.exact_birthday, "birthday", m, scratch);
   else if (!c.birthday.empty())
-    put_field(record.birthday, sizeof record.birthday, normalise_birthday(c.birthday), "birthday", m, scratch);
+    put_birthday(record, c.birthday, m, scratch);
   put_field(record.notes, sizeof record.notes, c.note, "notes", m, scratch);
 }
 

@@ -36,17 +36,11 @@ bool says_quoted_printable(std::string_view line) {
   return false;
 }
 
-// The next content line, unfolded: a view of the text itself when nothing
-// continues it, else assembled in r.logical. `first` is the line it began
-// on. False at the end of the text.
-bool next_content_line(ContactReader& r, Version version, int& first, std::string_view& line) {
-  if (r.at >= r.end) return false;
-  first = r.line;
-  std::string_view physical = take_line(r);
-  bool folded = r.at < r.end && (*r.at == ' ' || *r.at == '\t');
-  bool soft = !physical.empty() && physical.back() == '=';
-  bool qp = (folded || soft) && says_quoted_printable(physical);
-  if (!folded && !(soft && qp)) {
+// A content line that a continuation or a soft line break may go on:
+// assembled in r.logical when one does, else the physical line as it is.
+bool unfold(ContactReader& r, Version version, bool folded, std::string_view physical, std::string_view& line) {
+  bool qp = says_quoted_printable(physical);
+  if (!folded && !qp) {
     line = physical;
     return true;
   }
@@ -67,6 +61,23 @@ bool next_content_line(ContactReader& r, Version version, int& first, std::strin
     line = r.logical;
     return true;
   }
+}
+
+// The next content line, unfolded: a view of the text itself when nothing
+// continues it, else assembled in r.logical. `first` is the line it began
+// on. False at the end of the text. Inline for the line nothing continues,
+// which most are.
+inline bool next_content_line(ContactReader& r, Version version, int& first, std::string_view& line) {
+  if (r.at >= r.end) return false;
+  first = r.line;
+  std::string_view physical = take_line(r);
+  bool folded = r.at < r.end && (*r.at == ' ' || *r.at == '\t');
+  bool soft = !physical.empty() && physical.back() == '=';
+  if (!folded && !soft) {
+    line = physical;
+    return true;
+  }
+  return unfold(r, version, folded, physical, line);
 }
 
 enum class Property {
@@ -221,6 +232,29 @@ void apply_param(std::string_view name, std::string_view value, Params& p) {
 // state takes its run of bytes in one loop, up to a byte its table marks.
 enum class LineState { Name, ParamName, ParamValue, QuotedParamValue };
 
+// Eight bytes at a time: the bytes of a word that equal the byte of
+// `pattern`, each marked by its top bit. The lowest mark is exact; marks
+// above it may be false, so only the lowest is used.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+inline uint64_t bytes_equal(uint64_t w, uint64_t pattern) {
+  uint64_t x = w ^ pattern;
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The first `c` in [at, end), or nullptr.
+inline const char* find_byte(const char* at, const char* end, char c) {
+  const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  for (; end - at >= 8; at += 8) {
+    uint64_t w;
+    std::memcpy(&w, at, 8);
+    uint64_t hit = bytes_equal(w, pattern);
+    if (hit != 0) return at + (__builtin_ctzll(hit) >> 3);
+  }
+  for (; at < end; ++at)
+    if (*at == c) return at;
+  return nullptr;
+}
+
 struct StopTable {
   bool stops[256] = {};
   constexpr StopTable(const char* bytes) {
@@ -311,15 +345,6 @@ bool split_params(std::string_view line, const char* at, Params& params, std::st
   return false;
 }
 
-// The first `c` in [at, end), or nullptr: short runs, which values mostly
-// are, without the cost of a call.
-inline const char* find_byte(const char* at, const char* end, char c) {
-  if (end - at > 32) return static_cast<const char*>(std::memchr(at, c, end - at));
-  for (; at < end; ++at)
-    if (*at == c) return at;
-  return nullptr;
-}
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -369,42 +394,44 @@ Component next_component(std::string_view& rest, char separator) {
 }
 
 void append_unescaped(std::string_view text, std::string& out) {
-  if (find_byte(text.data(), text.data() + text.size(), '\\') == nullptr) {
-    out.append(text.data(), text.size());
-    return;
-  }
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) continue;
-    out.append(text.data() + run, i - run);
-    char next = text[i + 1];
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (;;) {
+    const char* escape = find_byte(at, end, '\\');
+    // A backslash at the very end stands for itself.
+    if (escape == nullptr || escape + 1 == end) {
+      out.append(at, end - at);
+      return;
+    }
+    out.append(at, escape - at);
+    char next = escape[1];
     if (next == 'n' || next == 'N')
       out.push_back('\n');
     else if (next == ',' || next == ';' || next == '\\' || next == ':' || next == '"')
       out.push_back(next);
     else
-      out.append(text.data() + i, 2);
-    ++i;
-    run = i + 1;
+      out.append(escape, 2);
+    at = escape + 2;
   }
-  out.append(text.data() + run, text.size() - run);
 }
 
 // The text of a raw value or component: the raw text itself when it lies
 // in the file's text and has no escape, else unescaped into text the
 // contact owns.
-std::string_view text_of(Contact& c, std::string_view raw, bool stable) {
-  if (stable && find_byte(raw.data(), raw.data() + raw.size(), '\\') == nullptr) return raw;
+std::string_view unescaped_text(Contact& c, std::string_view raw) {
   std::string& s = owned_text(c);
   append_unescaped(raw, s);
   return s;
 }
 
-std::string_view text_of(Contact& c, Component component, bool stable) {
+inline std::string_view text_of(Contact& c, std::string_view raw, bool stable) {
+  if (stable && find_byte(raw.data(), raw.data() + raw.size(), '\\') == nullptr) return raw;
+  return unescaped_text(c, raw);
+}
+
+inline std::string_view text_of(Contact& c, Component component, bool stable) {
   if (stable && !component.escaped) return component.raw;
-  std::string& s = owned_text(c);
-  append_unescaped(component.raw, s);
-  return s;
+  return unescaped_text(c, component.raw);
 }
 
 uint16_t lost_kind(Property property) {

@@ -254,20 +254,46 @@ std::string pc_name(const std::string& utf8) {
   return pc;
 }
 
+// Where a record goes in the save's order: its first eight bytes up to a 0
+// byte, as one number that orders as strncmp does (big-endian, unsigned),
+// and whether a 0 byte ended them.
+struct OrderKey {
+  uint64_t prefix;
+  uint16_t slot;
+  bool ended;
+};
+
+OrderKey order_key(uint16_t k) {
+  const uint8_t* p = slot(k);
+  OrderKey key{0, k, false};
+  for (int i = 0; i < 8; ++i) {
+    uint8_t c = key.ended ? 0 : p[i];
+    key.ended = key.ended || c == 0;
+    key.prefix = key.prefix << 8 | c;
+  }
+  return key;
+}
+
 // Puts records 1 to record_count in the order the save sorts them into: a
 // stable sort on the bytes from the last name on, up to the first
 // difference or a 0 byte both hold (strncmp's order, as unsigned bytes).
-// The save then finds them in order and its own sort is one pass.
+// The save then finds them in order and its own sort is one pass. The first
+// eight bytes decide most comparisons without reading the records again.
 void put_in_order() {
   uint16_t n = state.record_count;
-  std::vector<uint16_t> order(n);
-  for (uint16_t i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i + 1);
-  auto before = [](uint16_t a, uint16_t b) {
-    return std::strncmp(reinterpret_cast<const char*>(slot(a)), reinterpret_cast<const char*>(slot(b)), kRecordSize) <
-           0;
+  std::vector<OrderKey> keys(n);
+  for (uint16_t i = 0; i < n; ++i) keys[i] = order_key(static_cast<uint16_t>(i + 1));
+  auto before = [](const OrderKey& a, const OrderKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    // Equal prefixes hold their 0 byte at the same place, if any.
+    if (a.ended) return false;
+    return std::strncmp(reinterpret_cast<const char*>(slot(a.slot)) + 8,
+                        reinterpret_cast<const char*>(slot(b.slot)) + 8, kRecordSize - 8) < 0;
   };
-  if (std::is_sorted(order.begin(), order.end(), before)) return;
-  std::stable_sort(order.begin(), order.end(), before);
+  if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+  std::stable_sort(keys.begin(), keys.end(), before);
+  std::vector<uint16_t> order(n);
+  for (uint16_t i = 0; i < n; ++i) order[i] = keys[i].slot;
   // Slot i + 1 takes the record of slot order[i]: cycle by cycle, in place.
   for (uint16_t i = 0; i < n; ++i) {
     if (order[i] == 0 || order[i] == i + 1) continue;
