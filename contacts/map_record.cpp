@@ -60,10 +60,10 @@ void note_shortened(MappedContact& m, const char* field_name) {
 // that is more than the width, `scratch` holds the whole converted text.
 size_t put_field(char* field, size_t width, std::string_view utf8, const char* field_name, MappedContact& m,
                  std::string& scratch) {
-  size_t n;
+  size_t n = utf8.size();
+  if (n == 0) return 0;  // the field is zeros already
   if (plain_ascii(utf8)) {
-    n = utf8.size();
-    if (n > 0) std::memcpy(field, utf8.data(), n < width ? n : width);
+    std::memcpy(field, utf8.data(), n < width ? n : width);
     if (n > width) scratch.assign(utf8.data(), n);
   } else {
     scratch.clear();
@@ -287,20 +287,21 @@ size_t choose(const std::vector<T>& items, A second, B third) {
 // letters and a leading + stay. Gives true when it fits without a cut.
 bool squeeze_phone(std::string& pc, size_t width) {
   if (pc.size() <= width) return true;
-  std::string out;  // seldom: only numbers too long for the field
+  // In place: what is kept never overtakes what is read.
+  size_t n = 0;
   for (char c : pc)
-    if (c != ' ' && c != '\t' && static_cast<unsigned char>(c) != 0xFF) out.push_back(c);
-  if (out.size() > width) {
-    std::string digits;
-    for (size_t i = 0; i < out.size(); ++i) {
-      char c = out[i];
+    if (c != ' ' && c != '\t' && static_cast<unsigned char>(c) != 0xFF) pc[n++] = c;
+  pc.resize(n);
+  if (n > width) {
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+      char c = pc[i];
       bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '#' || c == '*' ||
-                  (c == '+' && digits.empty());
-      if (keep) digits.push_back(c);
+                  (c == '+' && kept == 0);
+      if (keep) pc[kept++] = c;
     }
-    out.swap(digits);
+    pc.resize(kept);
   }
-  pc.swap(out);
   return pc.size() <= width;
 }
 

@@ -135,7 +135,7 @@ inline uint64_t name_key(std::string_view name) {
 }
 
 // The property a name stands for, letter case aside.
-Property property_of(std::string_view name) {
+inline Property property_of(std::string_view name) {
   if (name.empty()) return Property::Other;
   if (name.size() <= 8) {
     switch (name_key(name)) {
@@ -180,7 +180,7 @@ Property property_of(std::string_view name) {
   return Property::Other;
 }
 
-void apply_type(std::string_view type, Params& p) {
+inline void apply_type(std::string_view type, Params& p) {
   if (!type.empty() && (type.front() == ' ' || type.back() == ' ')) type = trim_blanks(type);
   if (type.size() >= 2 && type.front() == '"' && type.back() == '"') type = type.substr(1, type.size() - 2);
   if (type.empty()) return;
@@ -265,8 +265,16 @@ constexpr StopTable kNameStops(";:.");
 constexpr StopTable kParamNameStops("=;:");
 constexpr StopTable kParamValueStops("\";:");
 
+// Four bytes a round while four are left: one bound check for four.
 inline const char* skip_to(const char* at, const char* end, const StopTable& table) {
-  while (at < end && !table.stops[static_cast<unsigned char>(*at)]) ++at;
+  const bool* stops = table.stops;
+  for (; end - at >= 4; at += 4) {
+    if (stops[static_cast<unsigned char>(at[0])]) return at;
+    if (stops[static_cast<unsigned char>(at[1])]) return at + 1;
+    if (stops[static_cast<unsigned char>(at[2])]) return at + 2;
+    if (stops[static_cast<unsigned char>(at[3])]) return at + 3;
+  }
+  while (at < end && !stops[static_cast<unsigned char>(*at)]) ++at;
   return at;
 }
 
@@ -375,7 +383,7 @@ struct Component {
   bool escaped;
 };
 
-Component next_component(std::string_view& rest, char separator) {
+inline Component next_component(std::string_view& rest, char separator) {
   const char* begin = rest.data();
   const char* end = begin + rest.size();
   const char* at = begin;
