@@ -76,7 +76,9 @@ void add_case(ImportReport& report, ReportKind kind, long n, const std::string& 
 }
 
 // The whole content of a file, or of standard input for "-": a regular
-// file is mapped (read-only, its pages read in at once), anything else read.
+// file is mapped read-only, anything else read. The mapping is not
+// populated up front: the reader's faults each map a run of pages in,
+// which costs less than populating every page before the first is read.
 struct FileText {
   std::string read;
   void* mapped = nullptr;
@@ -103,7 +105,7 @@ int read_whole(const std::string& path, FileText& out) {
     return EISDIR;
   }
   if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (p != MAP_FAILED) {
       out.mapped = p;
       out.mapped_size = static_cast<size_t>(st.st_size);
