@@ -134,38 +134,90 @@ inline uint64_t name_key(std::string_view name) {
   return key & 0xDFDFDFDFDFDFDFDFull;
 }
 
-// The property a name stands for, letter case aside.
-inline Property property_of(std::string_view name) {
+// The same key with one load, when eight bytes can be read from where the
+// name begins (up to `limit`): the bytes past its end are masked off.
+inline uint64_t name_key(std::string_view name, const char* limit) {
+  if (limit - name.data() < 8) return name_key(name);
+  static constexpr uint64_t kMasks[9] = {
+      0,
+      0xDFull,
+      0xDFDFull,
+      0xDFDFDFull,
+      0xDFDFDFDFull,
+      0xDFDFDFDFDFull,
+      0xDFDFDFDFDFDFull,
+      0xDFDFDFDFDFDFDFull,
+      0xDFDFDFDFDFDFDFDFull,
+  };
+  uint64_t w;
+  std::memcpy(&w, name.data(), 8);
+  return w & kMasks[name.size()];
+}
+
+// The names of up to eight bytes, each with its property.
+struct ShortName {
+  const char* name;
+  Property property;
+};
+constexpr ShortName kShortNames[] = {
+    {"N", Property::N},
+    {"FN", Property::Fn},
+    {"TEL", Property::Tel},
+    {"ADR", Property::Adr},
+    {"END", Property::End},
+    {"ORG", Property::Org},
+    {"URL", Property::Url},
+    {"NOTE", Property::Note},
+    {"BDAY", Property::Bday},
+    {"ROLE", Property::Title},
+    {"LOGO", Property::Photo},
+    {"EMAIL", Property::Email},
+    {"BEGIN", Property::Begin},
+    {"LABEL", Property::Label},
+    {"TITLE", Property::Title},
+    {"PHOTO", Property::Photo},
+    {"VERSION", Property::Version},
+    {"NICKNAME", Property::Nickname},
+    {"IMPP", Property::Lost},
+    {"X-AIM", Property::Lost},
+    {"X-ICQ", Property::Lost},
+    {"X-MSN", Property::Lost},
+    {"RELATED", Property::Lost},
+    {"X-YAHOO", Property::Lost},
+    {"X-SKYPE", Property::Lost},
+    {"X-JABBER", Property::Lost},
+};
+
+// Under this multiplier the keys of the short names fall into 64 slots, no
+// two into one: a name's slot is one multiplication away, and one
+// comparison tells whether the name is the slot's.
+constexpr uint64_t kNameHash = 0xa798ed92503bb337ull;
+constexpr unsigned name_slot(uint64_t key) { return static_cast<unsigned>((key * kNameHash) >> 58); }
+
+struct ShortNameTable {
+  uint64_t keys[64] = {};
+  Property properties[64] = {};
+  bool shared_slot = false;
+  constexpr ShortNameTable() {
+    for (const ShortName& n : kShortNames) {
+      unsigned slot = name_slot(name_key(n.name));
+      shared_slot = shared_slot || keys[slot] != 0;
+      keys[slot] = name_key(n.name);
+      properties[slot] = n.property;
+    }
+  }
+};
+constexpr ShortNameTable kShortNameTable;
+static_assert(!kShortNameTable.shared_slot, "each short name has a slot of its own");
+
+// The property a name stands for, letter case aside; `limit` is the end
+// of the line it is on.
+inline Property property_of(std::string_view name, const char* limit) {
   if (name.empty()) return Property::Other;
   if (name.size() <= 8) {
-    switch (name_key(name)) {
-      case name_key("N"): return Property::N;
-      case name_key("FN"): return Property::Fn;
-      case name_key("TEL"): return Property::Tel;
-      case name_key("ADR"): return Property::Adr;
-      case name_key("END"): return Property::End;
-      case name_key("ORG"): return Property::Org;
-      case name_key("URL"): return Property::Url;
-      case name_key("NOTE"): return Property::Note;
-      case name_key("BDAY"): return Property::Bday;
-      case name_key("ROLE"): return Property::Title;
-      case name_key("LOGO"): return Property::Photo;
-      case name_key("EMAIL"): return Property::Email;
-      case name_key("BEGIN"): return Property::Begin;
-      case name_key("LABEL"): return Property::Label;
-      case name_key("TITLE"): return Property::Title;
-      case name_key("PHOTO"): return Property::Photo;
-      case name_key("VERSION"): return Property::Version;
-      case name_key("NICKNAME"): return Property::Nickname;
-      case name_key("IMPP"):
-      case name_key("X-AIM"):
-      case name_key("X-ICQ"):
-      case name_key("X-MSN"):
-      case name_key("RELATED"):
-      case name_key("X-YAHOO"):
-      case name_key("X-SKYPE"):
-      case name_key("X-JABBER"): return Property::Lost;
-    }
+    uint64_t key = name_key(name, limit);
+    unsigned slot = name_slot(key);
+    if (kShortNameTable.keys[slot] == key) return kShortNameTable.properties[slot];
     return Property::Other;
   }
   if (equals_nocase(name, "CATEGORIES")) return Property::Categories;
@@ -640,8 +692,8 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       return ReadStep::Malformed;
     }
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
-    Property property = property_of(name);
     const char* line_end = line.data() + line.size();
+    Property property = property_of(name, line_end);
     if (in_card && property >= Property::Email && property <= Property::Lost) {
       // Only whether there is a value counts: the record has no place for it.
       const char* colon = find_byte(name_end, line_end, ':');
