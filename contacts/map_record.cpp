@@ -58,10 +58,9 @@ void note_shortened(MappedContact& m, const char* field_name) {
 // Converts to code page 437 into a field of `width` that holds zeros; counts
 // what was replaced or cut. Gives the converted length before cutting; when
 // that is more than the width, `scratch` holds the whole converted text.
-size_t put_field(char* field, size_t width, std::string_view utf8, const char* field_name, MappedContact& m,
-                 std::string& scratch) {
+size_t put_converted(char* field, size_t width, std::string_view utf8, const char* field_name, MappedContact& m,
+                     std::string& scratch) {
   size_t n = utf8.size();
-  if (n == 0) return 0;  // the field is zeros already
   if (plain_ascii(utf8)) {
     std::memcpy(field, utf8.data(), n < width ? n : width);
     if (n > width) scratch.assign(utf8.data(), n);
@@ -73,6 +72,18 @@ size_t put_field(char* field, size_t width, std::string_view utf8, const char* f
   }
   if (n > width && field_name != nullptr) note_shortened(m, field_name);
   return n;
+}
+
+// The same, inline for what most fields are: empty, or plain ASCII that fits.
+inline size_t put_field(char* field, size_t width, std::string_view utf8, const char* field_name, MappedContact& m,
+                        std::string& scratch) {
+  size_t n = utf8.size();
+  if (n == 0) return 0;  // the field is zeros already
+  if (n <= width && plain_ascii(utf8)) {
+    std::memcpy(field, utf8.data(), n);
+    return n;
+  }
+  return put_converted(field, width, utf8, field_name, m, scratch);
 }
 
 bool blank_text(std::string_view s) {

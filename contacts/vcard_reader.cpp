@@ -220,7 +220,11 @@ inline Property property_of(std::string_view name, const char* limit) {
     if (kShortNameTable.keys[slot] == key) return kShortNameTable.properties[slot];
     return Property::Other;
   }
-  if (equals_nocase(name, "CATEGORIES")) return Property::Categories;
+  // The one long name nearly every card has: its first eight letters as
+  // one key, then the rest.
+  if (name.size() == 10 && name_key(name.substr(0, 8), limit) == name_key("CATEGORI") &&
+      equals_nocase(name.substr(8), "ES"))
+    return Property::Categories;
   if (equals_nocase(name, "X-ABSHOWAS")) return Property::ShowAs;
   if (equals_nocase(name, "X-QUORBEL-BIRTHDAY")) return Property::ExactBirthday;
   if (equals_nocase(name, "X-QUORBEL-CATEGORIES")) return Property::CategoryNumbers;
@@ -232,7 +236,8 @@ inline Property property_of(std::string_view name, const char* limit) {
   return Property::Other;
 }
 
-inline void apply_type(std::string_view type, Params& p) {
+// `limit`: the end of the line the type is on.
+inline void apply_type(std::string_view type, Params& p, const char* limit) {
   if (!type.empty() && (type.front() == ' ' || type.back() == ' ')) type = trim_blanks(type);
   if (type.size() >= 2 && type.front() == '"' && type.back() == '"') type = type.substr(1, type.size() - 2);
   if (type.empty()) return;
@@ -240,7 +245,7 @@ inline void apply_type(std::string_view type, Params& p) {
     if (equals_nocase(type, "QUOTED-PRINTABLE")) p.quoted_printable = true;
     return;
   }
-  switch (name_key(type)) {
+  switch (name_key(type, limit)) {
     case name_key("PREF"):
       if (p.preference == 0 || p.preference > 1) p.preference = 1;
       break;
@@ -252,9 +257,9 @@ inline void apply_type(std::string_view type, Params& p) {
   }
 }
 
-void apply_param(std::string_view name, std::string_view value, Params& p) {
+void apply_param(std::string_view name, std::string_view value, Params& p, const char* limit) {
   if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
-  uint64_t key = name.size() <= 8 ? name_key(name) : 1;
+  uint64_t key = name.size() <= 8 ? name_key(name, limit) : 1;
   if (name.empty() || key == name_key("TYPE")) {
     // 2.1 writes bare types (";HOME;PREF"); 3.0 lists them with commas.
     const char* at = value.data();
@@ -262,7 +267,7 @@ void apply_param(std::string_view name, std::string_view value, Params& p) {
     for (;;) {
       const char* comma = at;
       while (comma < end && *comma != ',') ++comma;
-      apply_type(std::string_view(at, comma - at), p);
+      apply_type(std::string_view(at, comma - at), p, limit);
       if (comma == end) break;
       at = comma + 1;
     }
@@ -272,7 +277,7 @@ void apply_param(std::string_view name, std::string_view value, Params& p) {
       if (c >= '0' && c <= '9' && n < 1000) n = n * 10 + (c - '0');
     if (n > 0 && (p.preference == 0 || n < p.preference)) p.preference = n;
   } else if (key == name_key("ENCODING")) {
-    apply_type(value, p);
+    apply_type(value, p, limit);
   } else if (key == name_key("CHARSET")) {
     p.charset = trim_blanks(value);
   } else if (equals_nocase(name, "X-APPLE-OMIT-YEAR")) {
@@ -371,7 +376,7 @@ bool split_params(std::string_view line, const char* at, Params& params, std::st
           break;
         }
         // A bare parameter, as 2.1 writes them (";HOME;PREF").
-        apply_param(std::string_view(), std::string_view(piece, at - piece), params);
+        apply_param(std::string_view(), std::string_view(piece, at - piece), params, end);
         if (*at == ':') {
           value = std::string_view(at + 1, end - at - 1);
           return true;
@@ -386,7 +391,7 @@ bool split_params(std::string_view line, const char* at, Params& params, std::st
           state = LineState::QuotedParamValue;
           break;
         }
-        apply_param(param_name, std::string_view(piece, at - piece), params);
+        apply_param(param_name, std::string_view(piece, at - piece), params, end);
         if (*at == ':') {
           value = std::string_view(at + 1, end - at - 1);
           return true;

@@ -266,14 +266,13 @@ struct OrderKey {
 };
 
 OrderKey order_key(uint16_t k) {
-  const uint8_t* p = slot(k);
-  OrderKey key{0, k, false};
-  for (int i = 0; i < 8; ++i) {
-    uint8_t c = key.ended ? 0 : p[i];
-    key.ended = key.ended || c == 0;
-    key.prefix = key.prefix << 8 | c;
-  }
-  return key;
+  uint64_t w;
+  std::memcpy(&w, slot(k), 8);
+  // The first 0 byte, marked by its top bit (the lowest mark is exact):
+  // it and the bytes after it count as 0.
+  uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+  if (zero != 0) w &= (zero & -zero) - 1;
+  return OrderKey{__builtin_bswap64(w), k, zero != 0};
 }
 
 // Puts records 1 to record_count in the order the save sorts them into: a
