@@ -135,8 +135,10 @@ inline uint64_t name_key(std::string_view name) {
 }
 
 // The same key with one load, when eight bytes can be read from where the
-// name begins (up to `limit`): the bytes past its end are masked off.
+// name begins (up to `limit`, the end of the text it lies in): the bytes
+// past its end are masked off. An empty name may point nowhere.
 inline uint64_t name_key(std::string_view name, const char* limit) {
+  if (name.empty()) return 0;
   if (limit - name.data() < 8) return name_key(name);
   static constexpr uint64_t kMasks[9] = {
       0,
