@@ -316,6 +316,21 @@ bool squeeze_phone(std::string& pc, size_t width) {
   return pc.size() <= width;
 }
 
+// The text without its blanks into a field of `width` that holds zeros,
+// when it fits so; false, with the field zeros again, when it does not.
+bool put_without_blanks(char* field, size_t width, std::string_view text) {
+  size_t n = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') continue;
+    if (n == width) {
+      std::memset(field, 0, width);
+      return false;
+    }
+    field[n++] = c;
+  }
+  return true;
+}
+
 unsigned char upper_pc(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 // The address line from the street (its lines joined), the apartment and
@@ -541,13 +556,19 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
     size_t k = choose(
         c.phones, [](const ContactPhone& p) { return p.home; }, [](const ContactPhone& p) { return p.cell; });
     std::string_view number = c.phones[k].number;
-    if (number.size() <= sizeof record.phone_number && plain_ascii(number)) {
+    bool ascii = plain_ascii(number);
+    // Plain ASCII is its own PC text: as it is when it fits, else mostly
+    // fitting once its blanks are out, straight into the field.
+    bool fits = ascii && number.size() <= sizeof record.phone_number;
+    if (fits)
       std::memcpy(record.phone_number, number.data(), number.size());
+    else if (ascii)
+      fits = put_without_blanks(record.phone_number, sizeof record.phone_number, number);
+    if (fits) {
       if (c.phones.size() > 1) m.lost |= kLostSecondPhone;
       goto birthday;
     }
-    // Plain ASCII is its own PC text: only copied to be squeezed.
-    if (plain_ascii(number)) {
+    if (ascii) {
       pc.assign(number);
     } else {
       pc.clear();
