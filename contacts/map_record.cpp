@@ -331,7 +331,15 @@ bool put_without_blanks(char* field, size_t width, std::string_view text) {
   return true;
 }
 
-unsigned char upper_pc(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+// The letters a to z in capitals, every other byte as it is: one load.
+struct UpperTable {
+  unsigned char of[256];
+  constexpr UpperTable() : of() {
+    for (int b = 0; b < 256; ++b) of[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+  }
+};
+constexpr UpperTable kUpper;
+inline unsigned char upper_pc(unsigned char c) { return kUpper.of[c]; }
 
 // The address line from the street (its lines joined), the apartment and
 // the post office box.
