@@ -16,6 +16,12 @@ constexpr char kRemovalMarker[16] = "ZZZZZZZZZZZZZZZ";
 
 }  // namespace
 
+void sort_with_messages(uint16_t removed) {
+  show_message("Data Being Sorted...");
+  sort_records(removed);
+  show_message("Sort Finished.");
+}
+
 void remove_record() {
   if (state.record_count == 0 || state.current_record == 0 || state.current_record > state.record_count) return;
   char* answer = reinterpret_cast<char*>(record_buffer);
@@ -27,9 +33,7 @@ void remove_record() {
   std::memcpy(scratch, kRemovalMarker, sizeof kRemovalMarker);
   write_slot(state.current_record, scratch);
 
-  show_message("Data Being Sorted...");
-  sort_records(state.current_record);
-  show_message("Sort Finished.");
+  sort_with_messages(state.current_record);
 
   // The marked record now lies in the last slot of the list: drop it.
   --state.record_count;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/remove_sort.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -10,7 +11,6 @@
 #include "screen/windows.h"
 #include "store/data_file.h"
 #include "store/record.h"
-#include "store/sort.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ namespace {
 // The new file's size in blocks: the header block and one per record.
 uint64_t blocks_needed() { return static_cast<uint64_t>(state.record_count) + 1; }
 
-void sort_for_save() {
-  show_message("Data Being Sorted...");
-  sort_records();
-  show_message("Sort Finished.");
-}
-
 }  // namespace
 
 void quit_program() {
@@ -38,7 +32,7 @@ void quit_program() {
   // A list that may only be read was never changed: there is nothing to save.
   if (!state.modified || list_is_read_only()) say_all_done();
 
-  sort_for_save();
+  sort_with_messages();
   while (blocks_needed() > free_blocks_on_disk()) {
     show_error("Not Enough Disk Space");
     edit_line("Replace and press [Return] ", answer, attr(ColourRole::Cyan), 0);
@@ -71,7 +65,7 @@ void quit_on_signal() {
   static bool saving = false;
   if (!saving && state.modified && !list_is_read_only()) {
     saving = true;
-    sort_for_save();
+    sort_with_messages();
     SaveResult saved = save_list();
     if (saved != SaveResult::Saved) {
       // The terminal is given back first, so that the reason can be read.

@@ -17,18 +17,9 @@ int put_out(int c) { return std::fputc(c, capability_out); }
 
 }  // namespace
 
-bool terminal_type_usable(const char* type, char* why, size_t size) {
-  int error = 0;
-  if (setupterm(type, STDOUT_FILENO, &error) != OK) {
-    std::snprintf(why, size, "unknown terminal type '%s'", type);
-    return false;
-  }
+bool terminal_can_move_cursor() {
   char* cup = tigetstr("cup");
-  bool can_move = cup != nullptr && cup != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  cur_term = nullptr;
-  if (!can_move) std::snprintf(why, size, "the terminal '%s' cannot move the cursor", type);
-  return can_move;
+  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
 }
 
 void terminal_send_capability(FILE* out, const char* name, int parameter) {

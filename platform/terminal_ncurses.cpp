@@ -196,6 +196,13 @@ int next_char(wint_t* ch, int milliseconds) {
   return kind;
 }
 
+// Drops the next `count` characters of a sequence (fewer if it ends sooner).
+void skip_chars(int count) {
+  wint_t c;
+  for (int i = 0; i < count && next_char(&c, 50) == OK; ++i) {
+  }
+}
+
 // Reads the rest of a control sequence after ESC [: its parameter and
 // intermediate bytes (at most the first 15 kept) and its final byte, or ERR.
 int read_control_sequence(char (&parameters)[16]) {
@@ -244,8 +251,7 @@ void skip_mouse_report() {
       if (next_char(&c, 50) != OK) return;
     return;
   }
-  next_char(&c, 50);
-  next_char(&c, 50);
+  skip_chars(2);
 }
 
 // A key ncurses decoded, as the PC keyboard gives it: a byte, the scan code
@@ -280,15 +286,11 @@ int decode_escape() {
     char parameters[16];
     int final_byte = read_control_sequence(parameters);
     if (final_byte == '~' && std::strcmp(parameters, "200") == 0) read_paste();
-    if (final_byte == 'M' && parameters[0] == 0) {
-      next_char(&c, 50);
-      next_char(&c, 50);
-      next_char(&c, 50);
-    }
+    if (final_byte == 'M' && parameters[0] == 0) skip_chars(3);  // an old-style mouse report
     return kNoKey;
   }
   if (c == 'O') {
-    next_char(&c, 50);
+    skip_chars(1);
     return kNoKey;
   }
   if (c == ']' || c == 'P' || c == '_' || c == '^') {
@@ -347,11 +349,13 @@ bool terminal_open(char* why, size_t size) {
     std::snprintf(why, size, "standard output is not a terminal");
   } else if (type == nullptr || *type == 0) {
     std::snprintf(why, size, "TERM is not set");
-  } else if (!terminal_type_usable(type, why, size)) {
-  } else if (terminal_open_on(nullptr, stdout, stdin)) {
-    return true;
+  } else if (!terminal_open_on(nullptr, stdout, stdin)) {
+    std::snprintf(why, size, "unknown terminal type '%s'", type);
+  } else if (!terminal_can_move_cursor()) {
+    std::snprintf(why, size, "the terminal '%s' cannot move the cursor", type);
+    terminal_close("", 7);
   } else {
-    std::snprintf(why, size, "the terminal '%s' cannot be opened", type);
+    return true;
   }
   return false;
 }

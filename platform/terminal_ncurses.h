@@ -12,8 +12,7 @@ bool terminal_open_on(const char* type, FILE* out, FILE* in);
 // numeric parameter, or none when it is negative) if it has one.
 void terminal_send_capability(FILE* out, const char* name, int parameter);
 
-// True when terminfo knows `type` and it can move the cursor; otherwise
-// false with the cause in `why`.
-bool terminal_type_usable(const char* type, char* why, size_t size);
+// True when the terminal opened can move the cursor.
+bool terminal_can_move_cursor();
 
 #endif  // QUORBEL_PLATFORM_TERMINAL_NCURSES_H

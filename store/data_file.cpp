@@ -72,15 +72,6 @@ ReadOnlyReason take_lock(const char* dir, int* error) {
   return ReadOnlyReason::None;
 }
 
-void fill_category_table_from_header() {
-  const FileHeader* h = reinterpret_cast<const FileHeader*>(slot(0));
-  for (int k = 0; k < kCategoryCount; ++k) {
-    // At most 10 bytes, up to and including the first 0 byte.
-    std::memset(category_table.names[k], 0, sizeof category_table.names[k]);
-    for (int i = 0; i < kCategoryNameLength && h->category_names[k][i] != 0; ++i)
-      category_table.names[k][i] = h->category_names[k][i];
-  }
-}
 
 }  // namespace
 
@@ -185,7 +176,7 @@ LoadResult load_list(bool lock) {
       ReadResult read = read_list(fd);
       if (read == ReadResult::TooLong) fail(ReadOnlyReason::TooLong, 0);
       if (read == ReadResult::ReadError) fail(ReadOnlyReason::ReadError, errno);
-      fill_category_table_from_header();
+      unpack_header();
     }
     if (fd >= 0) close(fd);
   }
@@ -193,12 +184,12 @@ LoadResult load_list(bool lock) {
   return result;
 }
 
-bool list_folder_free_bytes(uint64_t* bytes) {
-  ensure_folder();
-  return system_free_bytes(target.folder[0] ? target.folder : folder, bytes);
-}
+bool list_folder_free_bytes(uint64_t* bytes) { return system_free_bytes(list_target().folder, bytes); }
 
-const ListTarget& list_target() { return target; }
+const ListTarget& list_target() {
+  ensure_folder();
+  return target;
+}
 
 bool join_path(char (&to)[PATH_MAX], const char* dir, const char* name) {
   size_t d = std::strlen(dir);

@@ -70,26 +70,30 @@ void unpack_field(char (&to)[N], const char (&from)[M]) {
 
 }  // namespace
 
+void unpack_header() {
+  read_slot(0, record_buffer);
+  FileHeader h;
+  std::memcpy(&h, record_buffer, sizeof h);
+  Timestamp& t = state.last_update;
+  t.day = h.day;
+  t.month = h.month;
+  t.year = static_cast<uint16_t>(h.year[0] | h.year[1] << 8);
+  t.minute = h.minute;
+  t.hour = h.hour;
+  for (int k = 0; k < kCategoryCount; ++k) {
+    char* to = category_table.names[k];
+    // At most 10 bytes, up to and including the first 0 byte.
+    for (int i = 0; i < kCategoryNameLength; ++i) {
+      to[i] = h.category_names[k][i];
+      if (to[i] == 0) break;
+    }
+  }
+}
+
 void unpack_current_record() {
   uint16_t n = state.current_record;
   if (n == 0) {
-    read_slot(0, record_buffer);
-    FileHeader h;
-    std::memcpy(&h, record_buffer, sizeof h);
-    Timestamp& t = state.last_update;
-    t.day = h.day;
-    t.month = h.month;
-    t.year = static_cast<uint16_t>(h.year[0] | h.year[1] << 8);
-    t.minute = h.minute;
-    t.hour = h.hour;
-    for (int k = 0; k < kCategoryCount; ++k) {
-      char* to = category_table.names[k];
-      // At most 10 bytes, up to and including the first 0 byte.
-      for (int i = 0; i < kCategoryNameLength; ++i) {
-        to[i] = h.category_names[k][i];
-        if (to[i] == 0) break;
-      }
-    }
+    unpack_header();
     return;
   }
   if (n >= state.capacity) return;

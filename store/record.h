@@ -153,6 +153,8 @@ void clear_store();
 // Unpacks record number current_record into the working copy; record number
 // 0 instead takes the last-update stamp and the category names from slot 0.
 void unpack_current_record();
+// Takes the last-update stamp and the category names from slot 0.
+void unpack_header();
 
 // The mask of the digits 1 to 8 among the first length bytes of text.
 CategoryMask category_mask_from_digits(int16_t length, const char* text);

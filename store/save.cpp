@@ -83,7 +83,9 @@ int create_unique(const char* folder, const char* suffix, char (&path)[PATH_MAX]
 // user back a list of their own.
 void carry_over(int fd, const struct stat& old) {
   fchmod(fd, old.st_mode & 07777);
-  if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  bool owner_kept = fchown(fd, old.st_uid, old.st_gid) == 0;
+  if (!owner_kept && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Neither is the saver's to set: the new file stays the saver's own.
   }
 }
 
@@ -118,30 +120,21 @@ bool copy_old_list(const char* from_path, const struct stat& old, char (&to_path
   return ok;
 }
 
-// A second name for the old list (or, failing that, a copy of it), then
-// that name over the older backup. The list's own name is untouched.
-bool keep_backup(const ListTarget& target, const struct stat& old) {
+// A second name for the old list, or, failing that, a copy of it; then
+// that name over the older backup. The list's own name is untouched. The
+// second name is the new file's with .BK~ for .TM~: link() never replaces
+// a name, so one taken by anything else leaves the copy to do.
+bool keep_backup(const ListTarget& target, const struct stat& old, const char* new_file) {
   char backup[PATH_MAX];
   char temp[PATH_MAX];
   if (!join_path(backup, target.folder, kBackupFileName)) {
     save_error = ENAMETOOLONG;
     return false;
   }
-  bool linked = false;
-  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-    // Reserve a unique name, then put the second name there: link() never
-    // replaces a name, so the reserved file goes first.
-    int fd = create_unique(target.folder, "BK~", temp);
-    if (fd < 0) break;
-    close(fd);
-    unlink(temp);
-    if (system_hard_link(target.path, temp)) {
-      linked = true;
-    } else if (errno != EEXIST) {
-      break;
-    }
-  }
-  if (!linked && !copy_old_list(target.path, old, temp, target.folder)) return false;
+  size_t n = std::strlen(new_file);
+  std::memcpy(temp, new_file, n + 1);
+  std::memcpy(temp + n - 3, "BK~", 3);
+  if (!system_hard_link(target.path, temp) && !copy_old_list(target.path, old, temp, target.folder)) return false;
   if (rename(temp, backup) != 0) {
     save_error = errno;
     unlink(temp);
@@ -183,7 +176,6 @@ SaveResult save_list() {
   save_error = 0;
   if (list_is_read_only()) return SaveResult::ReadOnly;
   const ListTarget& target = list_target();
-  if (target.path[0] == 0) data_file_path();  // the current folder, never set
 
   // Whether there is an old list to keep is asked of the folder, not of the
   // file's contents: a list that cannot be read is still kept.
@@ -223,7 +215,7 @@ SaveResult save_list() {
   system_checkpoint("temp-written");
 
   if (old_exists) {
-    if (!keep_backup(target, old)) {
+    if (!keep_backup(target, old, temp)) {
       unlink(temp);
       return SaveResult::CantReplace;
     }

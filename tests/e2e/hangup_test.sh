@@ -14,9 +14,7 @@ for signal in HUP TERM INT QUIT; do
   type_keys i J o
   wait_for "Last Name>"
 
-  pid=$(quorbel_pid)
-  [ -n "$pid" ] || fail "no quorbel process ($signal)"
-  kill -s "$signal" "$pid"
+  signal_quorbel "$signal"
   wait_for "EXIT="
 
   expect_line 1 "All done!"
@@ -45,9 +43,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   begin
   enter_record Smith
   wait_for "Records     : 0001"
-  pid=$(quorbel_pid)
-  [ -n "$pid" ] || fail "no quorbel process (read-only folder)"
-  kill -s TERM "$pid"
+  signal_quorbel TERM
   wait_for "EXIT="
   screen | grep -q "^EXIT=1" || fail "exit status after a failed save"
   screen | grep -qF "quorbel: the changed list was not saved: Can't Open Output File" || fail "no reason on standard error"

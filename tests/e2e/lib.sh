@@ -97,4 +97,12 @@ quorbel_pid() {
   done
 }
 
+# Sends signal $1 to the program running in the pane.
+signal_quorbel() {
+  local pid
+  pid=$(quorbel_pid)
+  [ -n "$pid" ] || fail "no quorbel process (to send SIG$1)"
+  kill -s "$1" "$pid"
+}
+
 pass() { echo "PASS: $E2E_NAME"; exit 0; }

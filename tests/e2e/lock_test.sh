@@ -50,9 +50,7 @@ new_tmux
 start_quorbel
 begin
 wait_for "Records     : 0001"
-pid=$(quorbel_pid)
-[ -n "$pid" ] || fail "no quorbel process"
-kill -KILL "$pid"
+signal_quorbel KILL
 wait_for "EXIT=137"
 start_second
 wait_for_second "press any key to begin"

@@ -5,9 +5,7 @@
 start_quorbel
 begin
 wait_for "Commands: C, D, H, I, L, R, S, U, V, <, >"
-pid=$(quorbel_pid)
-[ -n "$pid" ] || fail "no quorbel process"
-kill -TERM "$pid"
+signal_quorbel TERM
 wait_for "EXIT="
 expect_line 1 "All done!"
 line 3 | grep -q "^EXIT=0" || fail "exit status"
