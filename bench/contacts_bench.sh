@@ -7,16 +7,17 @@
 #
 #   bench/contacts_bench.sh [path/to/quorbel]     (default: build/quorbel)
 #
-# Needs hyperfine and abook (scripts/deps.sh bench). Not run by the tests.
+# RUNS rounds (40 if not given) of the three in turn. Needs abook
+# (scripts/deps.sh bench). Not run by the tests.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 quorbel=$(realpath "${1:-$here/build/quorbel}")
-for tool in hyperfine abook python3; do
+for tool in abook python3; do
   command -v "$tool" >/dev/null || { echo "contacts_bench: $tool is not installed (scripts/deps.sh bench)" >&2; exit 1; }
 done
 work=$(mktemp -d /tmp/quorbel-contacts-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/list"
+mkdir -p "$work/list" "$work/empty"
 
 # 3,412 cards of the kind a phone exports: a name, a home address, a phone,
 # an e-mail, a birthday, a note and categories, 240 bytes or so each.
@@ -50,19 +51,10 @@ echo "contacts.vcf: $(wc -c < "$work/contacts.vcf") bytes, $(grep -c '^BEGIN:VCA
 # One list to export, made by the import itself.
 "$quorbel" -C "$work/list" import "$work/contacts.vcf" 2>/dev/null
 
-hyperfine --warmup 3 --runs 30 --export-json "$work/times.json" \
-  --prepare "rm -f $work/empty/QUORBEL.DAT $work/empty/QUORBEL.BAK; mkdir -p $work/empty" \
-  -n "quorbel import" "$quorbel -C $work/empty import $work/contacts.vcf" \
-  -n "quorbel export" "$quorbel -C $work/list export" \
-  -n "abook --convert" "abook --convert --informat vcard --outformat csv --infile $work/contacts.vcf" \
-  >/dev/null 2>&1
-
-python3 - "$work/times.json" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-cpu = {name: (r["user"] + r["system"]) * 1000 for name, r in results.items()}
-abook = cpu["abook --convert"]
-print(f"{'':16}{'CPU ms (mean)':>16}{'of abook':>10}")
-for name in ("quorbel import", "quorbel export", "abook --convert"):
-    print(f"{name:16}{cpu[name]:16.2f}{cpu[name] / abook:10.2f}")
-PY
+# The three in turn, round by round, so that a drift in the machine's speed
+# weighs on each alike; each import starts from an empty folder.
+python3 "$here/bench/turns.py" --runs "${RUNS:-40}" \
+  --reset "$work/empty/QUORBEL.DAT" --reset "$work/empty/QUORBEL.BAK" --against "abook --convert" \
+  "quorbel import=$quorbel -C $work/empty import $work/contacts.vcf" \
+  "quorbel export=$quorbel -C $work/list export" \
+  "abook --convert=abook --convert --informat vcard --outformat csv --infile $work/contacts.vcf"

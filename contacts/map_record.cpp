@@ -498,8 +498,8 @@ bool birthday_is_date(std::string_view b) {
 void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
   clear_mapped(m);
   std::memset(&record, 0, sizeof record);
-  // Buffers kept from one contact to the next: no allocation per contact.
-  static thread_local std::string scratch, split_family, split_given, split_middle, street, pc;
+  std::string &scratch = m.scratch, &split_family = m.split_family, &split_given = m.split_given,
+              &split_middle = m.split_middle, &street = m.street, &pc = m.phone;
   m.lost = c.lost;
 
   // Names.

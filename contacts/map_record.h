@@ -22,6 +22,8 @@ struct MappedContact {
   std::string replaced_text;     // those characters
   uint16_t lost = 0;             // LostKind: what the record has no place for
   std::string no_slot;           // category names that found no slot, as "Golf, Chess"
+  // Working text, kept from one contact to the next: no allocation per contact.
+  std::string scratch, split_family, split_given, split_middle, street, phone;
 };
 
 void clear_mapped(MappedContact& mapped);

@@ -1,51 +1,45 @@
 // The full-screen program starts here with no more than it needs. With
-// arguments the command line runs in a program of its own, quorbel-jobs,
-// which holds the option parser, the contacts codecs and the page jobs, so
-// that their libraries and their start-up work never weigh on the
-// full-screen program.
+// arguments the command line runs from a module, quorbel-jobs.so, which
+// holds the option parser, the contacts codecs and the page jobs, so that
+// their code and their start-up work never weigh on the full-screen
+// program, and the jobs start without a second program.
+#include <dlfcn.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
+#include "core/jobs_module.h"
 #include "core/program.h"
-
-#ifndef QUORBEL_JOBS_FROM_BINDIR
-#define QUORBEL_JOBS_FROM_BINDIR "../libexec/quorbel/quorbel-jobs"
-#endif
+#include "platform/program_files.h"
 
 namespace {
 
-constexpr const char* kJobsProgram = "quorbel-jobs";
-
-// Beside this program (a build tree), then where an installation puts it,
-// found from this program's own folder so that any prefix works.
-[[noreturn]] void run_jobs_program(char** argv) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string folder = ".";
-  if (n > 0) {
-    self[n] = 0;
-    folder.assign(self, static_cast<size_t>(std::strrchr(self, '/') - self));
+[[noreturn]] void run_jobs(int argc, char** argv) {
+  std::string why = std::string("it is neither beside the program nor in ") + module_folder();
+  for (const std::string& place : module_places(QUORBEL_JOBS_MODULE)) {
+    if (access(place.c_str(), F_OK) != 0) continue;
+    // Lazy: a job binds only the functions it calls.
+    void* module = dlopen(place.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (module == nullptr) {
+      why = dlerror();
+      break;
+    }
+    auto run = reinterpret_cast<QuorbelRunJobs>(dlsym(module, QUORBEL_RUN_JOBS_SYMBOL));
+    if (run == nullptr) {
+      why = place + " is not quorbel's module of the command-line jobs";
+      break;
+    }
+    std::exit(run(argc, argv));
   }
-  int error = ENOENT;
-  for (const std::string& place :
-       {folder + "/" + kJobsProgram, folder + "/" + QUORBEL_JOBS_FROM_BINDIR}) {
-    if (access(place.c_str(), X_OK) != 0) continue;
-    execv(place.c_str(), argv);
-    error = errno;
-  }
-  std::fprintf(stderr, "quorbel: cannot run %s, the program of the command-line jobs: %s\n", kJobsProgram,
-               std::strerror(error));
-  _exit(1);
+  std::fprintf(stderr, "quorbel: cannot load %s, the command-line jobs: %s\n", QUORBEL_JOBS_MODULE, why.c_str());
+  std::exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) run_jobs_program(argv);
+  if (argc > 1) run_jobs(argc, argv);
   run_program();
 }

@@ -11,24 +11,12 @@
 
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/program_files.h"
 #include "print/directory.h"
 #include "print/labels.h"
 #include "print/printer.h"
 #include "screen/windows.h"
 #include "store/record.h"
-
-#ifndef QUORBEL_PAGES_DIR
-#define QUORBEL_PAGES_DIR "/usr/local/lib/quorbel"
-#endif
-// The same folder seen from the folders of the two programs that draw pages
-// (quorbel itself and quorbel-jobs), so that an installation under any
-// prefix finds its module.
-#ifndef QUORBEL_PAGES_FROM_BINDIR
-#define QUORBEL_PAGES_FROM_BINDIR "../lib/quorbel"
-#endif
-#ifndef QUORBEL_PAGES_FROM_JOBSDIR
-#define QUORBEL_PAGES_FROM_JOBSDIR "../../lib/quorbel"
-#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig leaves a few bytes of its configuration files unreachable once
@@ -53,19 +41,7 @@ QuorbelDrawPages page_module(std::string& why) {
     return draw;
   }
   tried = true;
-  std::vector<std::string> places;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = 0;
-    std::string folder(self);
-    folder.erase(folder.rfind('/') + 1);
-    places.push_back(folder + kModuleFile);
-    places.push_back(folder + QUORBEL_PAGES_FROM_BINDIR + "/" + kModuleFile);
-    places.push_back(folder + QUORBEL_PAGES_FROM_JOBSDIR + "/" + kModuleFile);
-  }
-  places.push_back(std::string(QUORBEL_PAGES_DIR) + "/" + kModuleFile);
-  for (const std::string& place : places) {
+  for (const std::string& place : module_places(kModuleFile)) {
     if (access(place.c_str(), F_OK) != 0) continue;
     void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
@@ -78,7 +54,7 @@ QuorbelDrawPages page_module(std::string& why) {
   }
   if (draw == nullptr && failure.empty()) {
     failure = std::string("the page module ") + kModuleFile + " is neither beside the program nor in " +
-              QUORBEL_PAGES_DIR;
+              module_folder();
   }
   why = failure;
   return draw;

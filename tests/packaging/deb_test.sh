@@ -75,7 +75,8 @@ done
 root="$work/root"
 dpkg -x "$deb" "$root"
 for file in usr/bin/quorbel usr/share/man/man1/quorbel.1.gz usr/share/applications/quorbel.desktop \
-  usr/share/doc/quorbel/copyright usr/share/doc/quorbel/changelog.gz "usr/lib/$multiarch/quorbel/quorbel-pages.so"; do
+  usr/share/doc/quorbel/copyright usr/share/doc/quorbel/changelog.gz "usr/lib/$multiarch/quorbel/quorbel-pages.so" \
+  "usr/lib/$multiarch/quorbel/quorbel-jobs.so"; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 ls "$root"/usr/share/doc/quorbel/README.md* >/dev/null 2>&1 || fail "the package lacks the README"
