@@ -258,9 +258,13 @@ PY
 echo
 echo "Shared libraries (ldd):"
 forbidden='cups|gnutls|krb5|k5crypto|gssapi|avahi|cairo|pango'
-echo "  quorbel: $(ldd "$quorbel" | grep -c '=>') ($(ldd "$quorbel" | awk '/=>/ {print $1}' | tr '\n' ' '))"
+# The full-screen program is quorbel and the module it opens.
+full_screen_libraries() {
+  { ldd "$quorbel"; ldd "$(dirname "$quorbel")/quorbel-screen.so"; } | awk '/=>/ {print $1}' | sort -u
+}
+echo "  quorbel: $(full_screen_libraries | wc -l) ($(full_screen_libraries | tr '\n' ' '))"
 echo "  abook:   $(ldd "$abook" | grep -c '=>') ($(ldd "$abook" | awk '/=>/ {print $1}' | tr '\n' ' '))"
-if ldd "$quorbel" | grep -Ei "$forbidden"; then
+if full_screen_libraries | grep -Ei "$forbidden"; then
   echo "  FAIL: quorbel loads a library it should only load when it prints or draws"
   status=1
 else

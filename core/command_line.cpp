@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/program.h"
+#include "core/modules.h"
 #include "jobs/job.h"
 #include "store/data_file.h"
 
@@ -22,7 +22,7 @@ std::string current_folder() {
 
 }  // namespace
 
-int run_command_line(int argc, char** argv) {
+int run_command_line(int argc, char** argv, std::string& list_folder) {
   JobContext context;
   context.start_folder = current_folder();
 
@@ -59,7 +59,8 @@ int run_command_line(int argc, char** argv) {
       std::fprintf(stderr, "quorbel: -C %s: no such folder\n%s\n", folder.c_str(), kUsageHint);
       return kJobUsage;
     }
-    run_program();
+    list_folder = folder;
+    return kRunFullScreen;
   }
   return context.status;
 }

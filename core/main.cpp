@@ -1,45 +1,38 @@
-// The full-screen program starts here with no more than it needs. With
-// arguments the command line runs from a module, quorbel-jobs.so, which
-// holds the option parser, the contacts codecs and the page jobs, so that
-// their code and their start-up work never weigh on the full-screen
-// program, and the jobs start without a second program.
-#include <dlfcn.h>
-#include <unistd.h>
+// quorbel opens one of its two modules and runs it: without arguments the
+// full-screen program, with them the command line, which may in turn ask
+// for the full-screen program on another folder's list. This program
+// itself holds nothing else, so that each part starts with only what it
+// needs: the command line without the terminal's libraries, the
+// full-screen program without the option parser.
+#include <limits.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
-#include "core/jobs_module.h"
-#include "core/program.h"
-#include "platform/program_files.h"
+#include "core/modules.h"
+#include "platform/modules.h"
 
 namespace {
 
-[[noreturn]] void run_jobs(int argc, char** argv) {
-  std::string why = std::string("it is neither beside the program nor in ") + module_folder();
-  for (const std::string& place : module_places(QUORBEL_JOBS_MODULE)) {
-    if (access(place.c_str(), F_OK) != 0) continue;
-    // Lazy: a job binds only the functions it calls.
-    void* module = dlopen(place.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (module == nullptr) {
-      why = dlerror();
-      break;
-    }
-    auto run = reinterpret_cast<QuorbelRunJobs>(dlsym(module, QUORBEL_RUN_JOBS_SYMBOL));
-    if (run == nullptr) {
-      why = place + " is not quorbel's module of the command-line jobs";
-      break;
-    }
-    std::exit(run(argc, argv));
-  }
-  std::fprintf(stderr, "quorbel: cannot load %s, the command-line jobs: %s\n", QUORBEL_JOBS_MODULE, why.c_str());
+[[noreturn]] void cannot_load(const char* part, const char* why) {
+  std::fprintf(stderr, "quorbel: cannot load %s: %s\n", part, why);
   std::exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) run_jobs(argc, argv);
-  run_program();
+  char why[PATH_MAX + 200];
+  char folder[PATH_MAX] = "";
+  if (argc > 1) {
+    auto run_jobs = reinterpret_cast<QuorbelRunJobs>(open_module(QUORBEL_JOBS_MODULE, QUORBEL_JOBS_ENTRY, why,
+                                                                 sizeof why));
+    if (run_jobs == nullptr) cannot_load("the command line", why);
+    int status = run_jobs(argc, argv, folder, sizeof folder);
+    if (status != kRunFullScreen) std::exit(status);
+  }
+  auto run_screen =
+      reinterpret_cast<QuorbelRunScreen>(open_module(QUORBEL_SCREEN_MODULE, QUORBEL_SCREEN_ENTRY, why, sizeof why));
+  if (run_screen == nullptr) cannot_load("the full-screen program", why);
+  std::exit(run_screen(folder));
 }

@@ -1,6 +1,6 @@
 #include "print/page_output.h"
 
-#include <dlfcn.h>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,21 +11,12 @@
 
 #include "platform/cp437.h"
 #include "platform/printer.h"
-#include "platform/program_files.h"
+#include "platform/modules.h"
 #include "print/directory.h"
 #include "print/labels.h"
 #include "print/printer.h"
 #include "screen/windows.h"
 #include "store/record.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig leaves a few bytes of its configuration files unreachable once
-// it has read them, which the leak checker of a sanitizer build would
-// report at the end of every run that drew pages. Fontconfig allocates
-// them itself; its frames are what the checker's fast unwinding sees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
 
 namespace {
 
@@ -41,21 +32,9 @@ QuorbelDrawPages page_module(std::string& why) {
     return draw;
   }
   tried = true;
-  for (const std::string& place : module_places(kModuleFile)) {
-    if (access(place.c_str(), F_OK) != 0) continue;
-    void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      failure = std::string("cannot load the page module: ") + dlerror();
-      break;
-    }
-    draw = reinterpret_cast<QuorbelDrawPages>(dlsym(module, QUORBEL_DRAW_PAGES_SYMBOL));
-    if (draw == nullptr) failure = place + " is not quorbel's page module";
-    break;
-  }
-  if (draw == nullptr && failure.empty()) {
-    failure = std::string("the page module ") + kModuleFile + " is neither beside the program nor in " +
-              module_folder();
-  }
+  char cause[PATH_MAX + 200];
+  draw = reinterpret_cast<QuorbelDrawPages>(open_module(kModuleFile, QUORBEL_DRAW_PAGES_SYMBOL, cause, sizeof cause));
+  if (draw == nullptr) failure = cause;
   why = failure;
   return draw;
 }

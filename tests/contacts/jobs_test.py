@@ -185,13 +185,15 @@ for option in ("import", "export", "-C", "--version", "--help", "--format", "--d
     check(option in helps, f"--help names {option}")
 rc, out, _ = run("--version")
 check(rc == 0 and out == b"quorbel 1.0\n", f"--version: {out!r}")
-# The program copied away from its module: the jobs say what is missing and
-# fail; the list is not touched.
+# The program copied away from its modules: each part says what is missing
+# and fails; the list is not touched.
 alone = run.folder("alone")
 shutil.copy(run.quorbel, os.path.join(alone, "quorbel"))
-p = subprocess.run([os.path.join(alone, "quorbel"), "-C", alone, "import", fixture("gmail.vcf")], capture_output=True)
-check(p.returncode == 1 and b"cannot load quorbel-jobs.so" in p.stderr and not os.path.exists(os.path.join(alone, "QUORBEL.DAT")),
-      f"without its module: {p.returncode} {p.stderr!r}")
+for args, missing in ((["-C", alone, "import", fixture("gmail.vcf")], b"quorbel-jobs.so is neither beside"),
+                      ([], b"quorbel-screen.so is neither beside")):
+    p = subprocess.run([os.path.join(alone, "quorbel"), *args], cwd=alone, capture_output=True)
+    check(p.returncode == 1 and missing in p.stderr and not os.path.exists(os.path.join(alone, "QUORBEL.DAT")),
+          f"without its modules: {args} {p.returncode} {p.stderr!r}")
 manual = os.path.join(HERE, "..", "..", "doc", "quorbel.1")
 if os.path.exists(manual):
     text = open(manual, encoding="utf-8").read().replace("\\-", "-")

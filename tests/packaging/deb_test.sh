@@ -76,7 +76,7 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 for file in usr/bin/quorbel usr/share/man/man1/quorbel.1.gz usr/share/applications/quorbel.desktop \
   usr/share/doc/quorbel/copyright usr/share/doc/quorbel/changelog.gz "usr/lib/$multiarch/quorbel/quorbel-pages.so" \
-  "usr/lib/$multiarch/quorbel/quorbel-jobs.so"; do
+  "usr/lib/$multiarch/quorbel/quorbel-jobs.so" "usr/lib/$multiarch/quorbel/quorbel-screen.so"; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 ls "$root"/usr/share/doc/quorbel/README.md* >/dev/null 2>&1 || fail "the package lacks the README"
@@ -91,21 +91,26 @@ terms() { sed -n '/^ *Permission is hereby/,$p' "$1" | sed 's/^ //; s/^\.$//'; }
 out=$("$root/usr/bin/quorbel" --version) || fail "quorbel --version failed"
 [ "$out" = "quorbel $version" ] || fail "quorbel --version printed '$out', expected 'quorbel $version'"
 
-# dpkg-buildflags' hardening reached the link: position-independent,
-# read-only relocations resolved at start, a stack protector.
+# dpkg-buildflags' hardening reached the link of the program and of its
+# modules: position-independent, read-only relocations resolved at start,
+# a stack protector.
 binary="$root/usr/bin/quorbel"
-readelf -h "$binary" | grep -q 'Type: *DYN' || fail "the program is not position-independent"
-readelf -lW "$binary" | grep -q GNU_RELRO || fail "the program has no read-only relocations"
-readelf -dW "$binary" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "the program is not linked with -z now"
-readelf -sW --dyn-syms "$binary" | grep -q __stack_chk_fail || fail "the program has no stack protector"
-needed=$(readelf -dW "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-echo "The program links: $needed"
-[[ "$needed" != *libcups* && "$needed" != *libcairo* && "$needed" != *libpango* ]] ||
-  fail "the program links libcups, cairo or pango, which it must load only when needed"
+for file in "$binary" "$root/usr/lib/$multiarch/quorbel/quorbel-screen.so" \
+  "$root/usr/lib/$multiarch/quorbel/quorbel-jobs.so"; do
+  name=$(basename "$file")
+  readelf -h "$file" | grep -q 'Type: *DYN' || fail "$name is not position-independent"
+  readelf -lW "$file" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
+  readelf -dW "$file" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$name is not linked with -z now"
+  readelf -sW --dyn-syms "$file" | grep -q __stack_chk_fail || fail "$name has no stack protector"
+  needed=$(readelf -dW "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  echo "$name links: $needed"
+  [[ "$needed" != *libcups* && "$needed" != *libcairo* && "$needed" != *libpango* ]] ||
+    fail "$name links libcups, cairo or pango, which the program must load only when needed"
+done
 
-# The program looks for the page module where the package puts it.
+# The program looks for its modules where the package puts them.
 grep -aq "/usr/lib/$multiarch/quorbel" "$binary" ||
-  fail "the program does not look for its page module in /usr/lib/$multiarch/quorbel"
+  fail "the program does not look for its modules in /usr/lib/$multiarch/quorbel"
 
 echo "--- man"
 page="$root/usr/share/man/man1/quorbel.1.gz"

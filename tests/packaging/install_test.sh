@@ -49,6 +49,7 @@ for file in bin/quorbel share/man/man1/quorbel.1 share/doc/quorbel/README.md \
 done
 ls "$base"/lib*/quorbel/quorbel-pages.so >/dev/null 2>&1 || fail "make install did not install the page module"
 ls "$base"/lib*/quorbel/quorbel-jobs.so >/dev/null 2>&1 || fail "make install did not install the module of the command line"
+ls "$base"/lib*/quorbel/quorbel-screen.so >/dev/null 2>&1 || fail "make install did not install the full-screen program's module"
 "$base/bin/quorbel" --version >/dev/null || fail "the installed program does not run"
 
 # The manifest lists exactly what is under DESTDIR, with the prefix.
