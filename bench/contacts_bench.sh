@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Contacts in and out, side by side with abook: the CPU time (user + system)
-# of importing a 3,412-contact vCard 3.0 file (about 820 KB) into an empty
+# of importing a 3,412-contact vCard 3.0 file (about 900 KB) into an empty
 # list and of exporting that list, against the CPU time of
 #   abook --convert --informat vcard --outformat csv
 # on the same file. Each Quorbel figure should be at most half of abook's.
 #
-#   bench/contacts_bench.sh [path/to/quorbel]     (default: build/quorbel)
+#   [RUNS=N] bench/contacts_bench.sh [path/to/quorbel]    (default: build/quorbel)
 #
-# RUNS rounds (40 if not given) of the three in turn. Needs abook
+# N rounds (40 if not given) of the three in turn, each run of its own
+# measured by the kernel (user + system of the finished process); printed
+# are the medians and, round by round, the ratio to abook. Needs abook
 # (scripts/deps.sh bench). Not run by the tests.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
