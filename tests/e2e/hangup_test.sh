@@ -39,6 +39,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   : >"$WORK/QUORBEL.LCK"
   chmod 666 "$WORK/QUORBEL.LCK"
   chmod 555 "$WORK"
+  QUORBEL=$(program_for_others)
   start_quorbel setpriv --reuid=65534 --regid=65534 --clear-groups
   begin
   enter_record Smith

@@ -13,7 +13,7 @@ E2E_SOCKETS=$E2E_SOCKET
 tm() { TERM=${TERM:-xterm} tmux -L "$E2E_SOCKET" "$@"; }
 e2e_cleanup() {
   for s in $E2E_SOCKETS; do TERM=${TERM:-xterm} tmux -L "$s" kill-server >/dev/null 2>&1; done
-  rm -rf "$WORK"
+  rm -rf "$WORK" "$WORK.program"
 }
 
 # Ends the tmux server and goes on with a new one on a socket of its own
@@ -33,6 +33,16 @@ start_quorbel() {
   tm new-session -d -x 80 -y 25 -c "$WORK" \
     "env LANG=C.UTF-8 LC_ALL=C.UTF-8 $* '$QUORBEL'; echo \"EXIT=\$?\"; stty -a | tr '\n' ' '; echo; exec sleep 600"
   tm set-option -g remain-on-exit on >/dev/null
+}
+
+# A copy of the program and its modules in a folder that every user can
+# enter, for a run as another user: the build folder may lie under one that
+# only its owner can (a clone in /root). Gives the copy's path.
+program_for_others() {
+  mkdir -p "$WORK.program"
+  chmod 755 "$WORK.program"
+  cp "$QUORBEL" "$(dirname "$QUORBEL")"/quorbel-*.so "$WORK.program/"
+  echo "$WORK.program/quorbel"
 }
 
 screen() { tm capture-pane -p "$@"; }
