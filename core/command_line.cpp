@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kUsageHint = "Run 'quorbel --help' for usage.";
-
 std::string current_folder() {
   char buffer[4096];
   if (getcwd(buffer, sizeof buffer) == nullptr) return ".";

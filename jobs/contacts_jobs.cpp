@@ -24,11 +24,11 @@
 #include "contacts/map_record.h"
 #include "contacts/pc_text.h"
 #include "jobs/job.h"
+#include "platform/file_beside.h"
 #include "store/record.h"
 
 namespace {
 
-constexpr const char* kUsageHint = "Run 'quorbel --help' for usage.";
 constexpr int kExamples = 3;  // cases of each kind named on standard error
 
 struct ImportOptions {
@@ -179,33 +179,23 @@ bool write_whole(const std::string& path, const std::string& data, std::string& 
     if (!ok) error = std::strerror(e);
     return ok;
   }
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "/." + base + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back(0);
-  int fd = mkostemp(name.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = create_beside(path, temp);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  bool ok = write_all(fd, data);
-  if (ok && fsync(fd) != 0) ok = false;
-  int e = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
+  if (!write_all(fd, data)) {
+    error = std::strerror(errno);
+    discard(fd, temp);
+    return false;
   }
-  if (ok && rename(name.data(), path.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    unlink(name.data());
+  int e = 0;
+  if (!replace_with(fd, temp, path, e)) {
     error = std::strerror(e);
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool lone_digit(const std::string& text) { return text.size() == 1 && text[0] >= '1' && text[0] <= '8'; }

@@ -16,6 +16,8 @@ class App;
 constexpr int kJobDone = 0;
 constexpr int kJobFailed = 1;
 constexpr int kJobUsage = 2;
+// The line after a usage error's message.
+constexpr const char* kUsageHint = "Run 'quorbel --help' for usage.";
 
 struct JobContext {
   std::string start_folder;  // where quorbel was started: FILE and -o paths are taken from here

@@ -30,7 +30,7 @@ struct OutputOptions {
 };
 
 void add_output_options(CLI::App* command, OutputOptions& o) {
-  CLI::Option* file = command->add_option("-o", o.file, "Write the pages to FILE.pdf, or page one to FILE.png")
+  CLI::Option* file = command->add_option("-o", o.file, "Write the pages to FILE: a .pdf takes them all, a .png page one")
                           ->option_text("FILE");
   CLI::Option* print = command->add_flag("--print", o.print, "Send the pages to the printer as one PDF job");
   command->add_option("--printer", o.printer, "The CUPS destination for --print (default: the default one)")

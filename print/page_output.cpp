@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/file_beside.h"
 #include "platform/printer.h"
 #include "platform/modules.h"
 #include "print/directory.h"
@@ -310,18 +311,14 @@ PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records) {
 }
 
 bool write_page_file(const PageBuild& build, bool png, const std::string& path, PageOutcome& outcome) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  std::vector<char> temp_name(temp.begin(), temp.end());
-  temp_name.push_back(0);
-  // mkstemp opens with O_EXCL: the file is this run's own, not a link someone left.
-  int fd = mkstemp(temp_name.data());
+  std::string temp;
+  int fd = create_beside(path, temp);
   if (fd < 0) {
     outcome.message = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  // The file keeps the mode of the one it replaces; a new one gets the
+  // mode the umask gives.
   struct stat old;
   mode_t mode;
   if (stat(path.c_str(), &old) == 0) {
@@ -334,24 +331,17 @@ bool write_page_file(const PageBuild& build, bool png, const std::string& path, 
   fchmod(fd, mode);
   Writer writer{fd, false, 0};
   bool done = draw(build, png, write_to_file, &writer, outcome);
-  if (done && fsync(fd) != 0) {
-    writer.failed = true;
-    writer.error = errno;
+  if (writer.failed) outcome.message = "cannot write " + path + ": " + std::strerror(writer.error);
+  if (!done || writer.failed) {
+    discard(fd, temp);
+    return false;
   }
-  if (close(fd) != 0 && !writer.failed) {
-    writer.failed = true;
-    writer.error = errno;
+  int error = 0;
+  if (!replace_with(fd, temp, path, error)) {
+    outcome.message = "cannot write " + path + ": " + std::strerror(error);
+    return false;
   }
-  if (writer.failed) {
-    done = false;
-    outcome.message = "cannot write " + path + ": " + std::strerror(writer.error);
-  }
-  if (done && rename(temp_name.data(), path.c_str()) != 0) {
-    done = false;
-    outcome.message = "cannot write " + path + ": " + std::strerror(errno);
-  }
-  if (!done) unlink(temp_name.data());
-  return done;
+  return true;
 }
 
 bool print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome, bool& refused) {
