@@ -7,7 +7,7 @@ SANITIZE_BUILD := build-sanitize
 BENCH_BUILD := build-bench
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench install uninstall deb clean
+.PHONY: all run check test bench install uninstall deb clean
 
 all: $(BUILD)/quorbel
 
@@ -23,10 +23,17 @@ $(BUILD)/quorbel: $(BUILD)/build.ninja FORCE
 run: $(BUILD)/quorbel
 	./$(BUILD)/quorbel
 
+# The inner loop: the normal build and its tests only.
+check:
+	scripts/deps.sh test
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORBEL_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	scripts/with-cups.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
 test:
 	scripts/deps.sh test
-	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORBEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORBEL_WERROR=ON
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORBEL_WERROR=ON -DQUORBEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	scripts/with-cups.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
