@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/io.h"
 #include "platform/system.h"
 #include "store/list_target.h"
 #include "store/record.h"
@@ -28,19 +29,6 @@ void ensure_folder() {
   char here[PATH_MAX];
   if (getcwd(here, sizeof here) == nullptr) std::strcpy(here, ".");
   set_list_folder(here);
-}
-
-// Reads until `length` bytes are in or the file ends: the bytes read, or -1.
-ssize_t read_fully(int fd, uint8_t* to, size_t length) {
-  size_t got = 0;
-  while (got < length) {
-    ssize_t n = read(fd, to + got, length - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
 }
 
 // An open-file-description lock: the kernel lets go of it when the process
@@ -117,7 +105,7 @@ const char* read_only_text(ReadOnlyReason reason) {
 
 ReadResult read_list(int fd) {
   size_t room = static_cast<size_t>(state.capacity) * kRecordSize;
-  ssize_t got = read_fully(fd, store_memory, room);
+  ssize_t got = read_full(fd, store_memory, room);
   ReadResult result = ReadResult::Whole;
   if (got < 0) {
     result = ReadResult::ReadError;
@@ -125,7 +113,7 @@ ReadResult read_list(int fd) {
   } else if (static_cast<size_t>(got) == room) {
     // A whole block beyond the store's last slot is a record that did not
     // fit; saving the rest would drop it from the file for good.
-    ssize_t more = read_fully(fd, record_buffer, kRecordSize);
+    ssize_t more = read_full(fd, record_buffer, kRecordSize);
     if (more < 0) result = ReadResult::ReadError;
     if (more == kRecordSize) result = ReadResult::TooLong;
   }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/io.h"
 #include "platform/system.h"
 #include "store/data_file.h"
 #include "store/list_target.h"
@@ -50,17 +51,9 @@ void build_header() {
 }
 
 bool write_all(int fd, const uint8_t* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      save_error = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
+  if (write_full(fd, bytes, length)) return true;
+  save_error = errno;
+  return false;
 }
 
 // A new, empty regular file of this process in `folder`, named
@@ -101,8 +94,7 @@ bool copy_old_list(const char* from_path, const struct stat& old, char (&to_path
   bool ok = to >= 0;
   uint8_t block[1 << 16];
   while (ok) {
-    ssize_t n = read(from, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = read_full(from, block, sizeof block);
     if (n <= 0) {
       if (n < 0) save_error = errno;
       ok = n == 0;

@@ -1,0 +1,24 @@
+// Letters of ASCII without case, and UTF-8 from code points: the two small
+// text rules every layer uses, in one place. Neither looks at the locale.
+#ifndef QUORBEL_PLATFORM_TEXT_H
+#define QUORBEL_PLATFORM_TEXT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The text in small letters (ASCII letters only; every other byte as it is).
+std::string ascii_lowered(std::string_view text);
+
+// Whether a and b are the same, ASCII letter case aside.
+bool equals_ascii_nocase(std::string_view a, std::string_view b);
+
+// A code point as UTF-8: written at `out` (room for four bytes), giving how
+// many bytes, or appended.
+size_t put_utf8(char32_t code, char* out);
+void append_utf8(char32_t code, std::string& out);
+
+#endif  // QUORBEL_PLATFORM_TEXT_H
