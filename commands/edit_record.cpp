@@ -5,6 +5,7 @@
 #include "screen/colours.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
+#include "store/identity.h"
 #include "store/record.h"
 
 namespace {
@@ -66,6 +67,7 @@ void input_record() {
   state.current_record = state.record_count;
   state.modified = 1;
   write_slot(state.record_count, record_buffer);
+  give_new_identity(state.record_count);
 }
 
 void update_record() {

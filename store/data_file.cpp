@@ -12,6 +12,7 @@
 
 #include "platform/io.h"
 #include "platform/system.h"
+#include "store/identity.h"
 #include "store/list_target.h"
 #include "store/record.h"
 
@@ -23,6 +24,7 @@ char data_path[PATH_MAX];  // folder/QUORBEL.DAT
 int lock_fd = -1;
 bool read_only;
 ListTarget target;
+IdentityLoad identity_load;
 
 void ensure_folder() {
   if (folder[0] != 0) return;
@@ -169,7 +171,16 @@ LoadResult load_list(bool lock) {
     if (fd >= 0) close(fd);
   }
   read_only = result.read_only != ReadOnlyReason::None;
+  identity_load = load_identities(false, lock && !read_only);
   return result;
+}
+
+const IdentityLoad& last_identity_load() { return identity_load; }
+
+bool list_companion_path(const char* extension, char (&path)[PATH_MAX]) {
+  char name[32];
+  std::snprintf(name, sizeof name, "QUORBEL.%s", extension);
+  return join_path(path, list_target().folder, name);
 }
 
 bool list_folder_free_bytes(uint64_t* bytes) { return system_free_bytes(list_target().folder, bytes); }

@@ -11,13 +11,22 @@
 #define QUORBEL_STORE_DATA_FILE_H
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
+#include <string>
 
 #include "store/record.h"
 
 constexpr const char* kDataFileName = "QUORBEL.DAT";
 constexpr const char* kBackupFileName = "QUORBEL.BAK";
 constexpr const char* kLockFileName = "QUORBEL.LCK";
+// The companions of the list, beside it: the identity of each record
+// (store/identity.h) and the card each record came from
+// (store/kept_cards.h), each with the backup of its last save.
+constexpr const char* kIndexExtension = "IDX";
+constexpr const char* kIndexBackupExtension = "IBK";
+constexpr const char* kCardsExtension = "CRD";
+constexpr const char* kCardsBackupExtension = "CBK";
 
 // The folder that holds the list: the current folder unless set. False
 // when `folder` cannot be found; the list folder is then as it was.
@@ -44,8 +53,13 @@ struct LoadResult {
   int error;                 // the system's error number behind the reason, or 0
 };
 
+// The companion of the loaded list with the given extension: QUORBEL.<ext>
+// beside the list's file. False when the path does not fit.
+bool list_companion_path(const char* extension, char (&path)[PATH_MAX]);
+
 // Takes the lock (with take_lock), then reads the list into the store: slot
-// 0 the header, then at most capacity - 1 records; sets record_count.
+// 0 the header, then at most capacity - 1 records; sets record_count. Then
+// finds each record's identity (store/identity.h), with what that found.
 LoadResult load_list(bool take_lock);
 bool list_is_read_only();
 // The ErrorLine's text for a reason, at most 28 characters.
@@ -73,6 +87,9 @@ enum class SaveResult : uint8_t {
 // list or the new one, whole. The new file keeps the old one's mode (and
 // owner and group where the saver may set them); a new list is 0600.
 SaveResult save_list();
+// The same, and the kept cards (store/kept_cards.h) with them, as one save:
+// `cards` is the companion's whole text, `generation` its new name.
+SaveResult save_list_and_cards(const std::string& cards, uint64_t generation);
 // The ErrorLine's text for a failed save.
 const char* save_result_text(SaveResult result);
 // The system's error number behind the last failed save, or 0.

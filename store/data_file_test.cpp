@@ -23,7 +23,8 @@ std::vector<std::string> leftovers(const std::string& dir) {
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
-      if (name != "." && name != ".." && name != kDataFileName && name != kBackupFileName && name != kLockFileName)
+      if (name != "." && name != ".." && name != kDataFileName && name != kBackupFileName && name != kLockFileName &&
+          !is_companion_name(name))
         names.push_back(name);
     }
     closedir(d);

@@ -41,6 +41,8 @@ constexpr int kRecordSize = 192;
 constexpr int kParagraph = 16;
 constexpr uint16_t kStoreRequestParagraphs = 40960;  // 655,360 bytes
 constexpr uint16_t kProgramParagraphs = 2688;        // 43,008 bytes kept by the program
+// The most slots a store can have: the full block.
+constexpr int kMaxSlots = kStoreRequestParagraphs * kParagraph / kRecordSize;
 
 using CategoryMask = uint8_t;
 

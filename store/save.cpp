@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/io.h"
 #include "platform/system.h"
 #include "store/data_file.h"
+#include "store/identity.h"
 #include "store/list_target.h"
 #include "store/record.h"
 
@@ -116,17 +118,13 @@ bool copy_old_list(const char* from_path, const struct stat& old, char (&to_path
 // that name over the older backup. The list's own name is untouched. The
 // second name is the new file's with .BK~ for .TM~: link() never replaces
 // a name, so one taken by anything else leaves the copy to do.
-bool keep_backup(const ListTarget& target, const struct stat& old, const char* new_file) {
-  char backup[PATH_MAX];
+bool keep_backup(const char* path, const char* backup, const char* folder, const struct stat& old,
+                 const char* new_file) {
   char temp[PATH_MAX];
-  if (!join_path(backup, target.folder, kBackupFileName)) {
-    save_error = ENAMETOOLONG;
-    return false;
-  }
   size_t n = std::strlen(new_file);
   std::memcpy(temp, new_file, n + 1);
   std::memcpy(temp + n - 3, "BK~", 3);
-  if (!system_hard_link(target.path, temp) && !copy_old_list(target.path, old, temp, target.folder)) return false;
+  if (!system_hard_link(path, temp) && !copy_old_list(path, old, temp, folder)) return false;
   if (rename(temp, backup) != 0) {
     save_error = errno;
     unlink(temp);
@@ -145,7 +143,8 @@ void remove_stale_files(const char* folder) {
     const char* name = e->d_name;
     size_t n = std::strlen(name);
     bool ours = n == 18 && std::strncmp(name, "QUORBEL-", 8) == 0 &&
-                (std::strcmp(name + 14, ".TM~") == 0 || std::strcmp(name + 14, ".BK~") == 0);
+                (std::strcmp(name + 14, ".TM~") == 0 || std::strcmp(name + 14, ".BK~") == 0 ||
+                 std::strcmp(name + 14, ".IX~") == 0 || std::strcmp(name + 14, ".CR~") == 0);
     struct stat s;
     if (ours && fstatat(dirfd(d), name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(s.st_mode) &&
         s.st_uid == geteuid())
@@ -162,9 +161,80 @@ void flush_folder(const char* folder) {
   close(fd);
 }
 
-}  // namespace
+// One file of a save: its bytes go to a new file first, which then takes
+// the file's name, with the old file kept under the backup's.
+struct SaveFile {
+  const char* extension;  // of the companion; nullptr: the list itself
+  const char* backup_extension;
+  const char* suffix;     // of the new file's unique name
+  const uint8_t* bytes;
+  size_t length;
+  char path[PATH_MAX];
+  char backup[PATH_MAX];
+  char temp[PATH_MAX];
+  int fd = -1;
+};
 
-SaveResult save_list() {
+// Writes, flushes and closes the new file: Saved, or why not with
+// save_error set.
+SaveResult write_new_file(SaveFile& f, const char* folder, bool old_exists, const struct stat& old) {
+  f.fd = create_unique(folder, f.suffix, f.temp);
+  if (f.fd < 0) {
+    f.temp[0] = 0;
+    return SaveResult::CantCreate;
+  }
+  if (old_exists) carry_over(f.fd, old);  // a new list keeps mkostemp's 0600
+  // The flush to the disk is this platform's write verification: the file
+  // counts as written only once the disk has it.
+  bool written = write_all(f.fd, f.bytes, f.length);
+  if (written && fsync(f.fd) != 0) {
+    save_error = errno;
+    written = false;
+  }
+  if (close(f.fd) != 0 && written) {
+    save_error = errno;
+    written = false;
+  }
+  f.fd = -1;
+  if (written) return SaveResult::Saved;
+  unlink(f.temp);
+  f.temp[0] = 0;
+  return SaveResult::WriteError;
+}
+
+// A companion in its place, its old file as its backup. One that cannot be
+// put in place (something that is no file holds its name) is left out:
+// the list's own save goes on, and the next load knows the companion for
+// another version's by its digest.
+enum class Replaced { No, OverOld, New };
+
+Replaced replace_companion(SaveFile& f, const char* folder) {
+  struct stat old;
+  bool old_exists = lstat(f.path, &old) == 0;
+  if (old_exists && !S_ISREG(old.st_mode)) {
+    unlink(f.temp);
+    return Replaced::No;
+  }
+  if (old_exists && !keep_backup(f.path, f.backup, folder, old, f.temp)) {
+    // Without its backup the old companion would be lost with the rename.
+    unlink(f.temp);
+    return Replaced::No;
+  }
+  if (rename(f.temp, f.path) != 0) {
+    unlink(f.temp);
+    return Replaced::No;
+  }
+  return old_exists ? Replaced::OverOld : Replaced::New;
+}
+
+// The list stayed as it was: its companions go back to what they were, so
+// that the next load finds the pair that belongs together.
+void restore_companion(const SaveFile& f, Replaced how) {
+  if (how == Replaced::OverOld) rename(f.backup, f.path);
+  if (how == Replaced::New) unlink(f.path);
+}
+
+SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
   save_error = 0;
   if (list_is_read_only()) return SaveResult::ReadOnly;
   const ListTarget& target = list_target();
@@ -183,44 +253,74 @@ SaveResult save_list() {
   }
 
   remove_stale_files(target.folder);
-  char temp[PATH_MAX];
-  int fd = create_unique(target.folder, "TM~", temp);
-  if (fd < 0) return SaveResult::CantCreate;
-  if (old_exists) carry_over(fd, old);  // a new list keeps mkostemp's 0600
-
   build_header();
-  // The flush to the disk is this platform's write verification: the file
-  // counts as written only once the disk has it.
-  bool written = write_all(fd, store_memory, (static_cast<size_t>(state.record_count) + 1) * kRecordSize);
-  if (written && fsync(fd) != 0) {
-    save_error = errno;
-    written = false;
-  }
-  if (close(fd) != 0 && written) {
-    save_error = errno;
-    written = false;
-  }
-  if (!written) {
-    unlink(temp);
-    return SaveResult::WriteError;
+  std::string index;
+  identity_file_text(cards ? cards_generation : identity_cards_generation(), identity_note(), index);
+
+  // The companions first and the list last: a stop between two renames
+  // leaves a list whose companions are the backups' (found again by their
+  // digests), never a list with another list's companions taken for its own.
+  SaveFile files[3] = {
+      {kCardsExtension, kCardsBackupExtension, "CR~",
+       cards ? reinterpret_cast<const uint8_t*>(cards->data()) : nullptr, cards ? cards->size() : 0, {}, {}, {}},
+      {kIndexExtension, kIndexBackupExtension, "IX~", reinterpret_cast<const uint8_t*>(index.data()), index.size(),
+       {}, {}, {}},
+      {nullptr, nullptr, "TM~", store_memory, (static_cast<size_t>(state.record_count) + 1) * kRecordSize, {}, {}, {}},
+  };
+  const int first = cards ? 0 : 1;
+  for (int i = first; i < 3; ++i) {
+    SaveFile& f = files[i];
+    bool named = f.extension ? list_companion_path(f.extension, f.path) && list_companion_path(f.backup_extension, f.backup)
+                             : join_path(f.backup, target.folder, kBackupFileName);
+    if (!f.extension) std::snprintf(f.path, sizeof f.path, "%s", target.path);
+    SaveResult written = SaveResult::CantCreate;
+    if (!named) {
+      save_error = ENAMETOOLONG;
+    } else {
+      written = write_new_file(f, target.folder, old_exists, old);
+    }
+    if (written != SaveResult::Saved) {
+      for (int j = first; j < i; ++j) unlink(files[j].temp);
+      return written;
+    }
   }
   system_checkpoint("temp-written");
 
+  Replaced cards_replaced = Replaced::No;
+  if (cards) {
+    cards_replaced = replace_companion(files[0], target.folder);
+    system_checkpoint("cards-replaced");
+  }
+  Replaced index_replaced = replace_companion(files[1], target.folder);
+  system_checkpoint("index-replaced");
+
+  SaveFile& list = files[2];
+  auto fail = [&](SaveResult result) {
+    unlink(list.temp);
+    restore_companion(files[1], index_replaced);
+    if (cards) restore_companion(files[0], cards_replaced);
+    return result;
+  };
   if (old_exists) {
-    if (!keep_backup(target, old, temp)) {
-      unlink(temp);
-      return SaveResult::CantReplace;
-    }
+    if (!keep_backup(target.path, list.backup, target.folder, old, list.temp)) return fail(SaveResult::CantReplace);
     system_checkpoint("backup-made");
   }
-  if (rename(temp, target.path) != 0) {
+  if (rename(list.temp, target.path) != 0) {
     save_error = errno;
-    unlink(temp);
-    return SaveResult::CantReplace;
+    return fail(SaveResult::CantReplace);
   }
   system_checkpoint("replaced");
   flush_folder(target.folder);
+  // The note has reached the index, for the next job to tell.
   return SaveResult::Saved;
+}
+
+}  // namespace
+
+SaveResult save_list() { return save_files(nullptr, 0); }
+
+SaveResult save_list_and_cards(const std::string& cards, uint64_t generation) {
+  return save_files(&cards, generation);
 }
 
 const char* save_result_text(SaveResult result) {

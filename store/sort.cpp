@@ -2,12 +2,10 @@
 
 #include <cstring>
 
+#include "store/identity.h"
 #include "store/record.h"
 
 namespace {
-
-// The most slots a store can have: the full block of 40,960 paragraphs.
-constexpr int kMaxSlots = kStoreRequestParagraphs * kParagraph / kRecordSize;
 
 // Slot of the record being removed while the removal sorts; 0 when none.
 // That record sorts after every other, whatever their bytes.
@@ -74,6 +72,8 @@ void sort_records(uint16_t removed) {
   }
   if (moved > 0)
     std::memcpy(slot(static_cast<uint16_t>(first_moved + 1)), sorted_records, static_cast<size_t>(moved) * kRecordSize);
+  // Each record's identity goes with it.
+  move_identities(order, first_moved, n);
   removed_slot = 0;
 }
 

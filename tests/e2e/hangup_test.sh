@@ -27,7 +27,7 @@ for signal in HUP TERM INT QUIT; do
   [ -f "$WORK/QUORBEL.DAT" ] || fail "no QUORBEL.DAT after SIG$signal"
   [ "$(stat -c %s "$WORK/QUORBEL.DAT")" = 384 ] || fail "QUORBEL.DAT is not a header and one record after SIG$signal"
   [ "$(dd if="$WORK/QUORBEL.DAT" bs=1 skip=192 count=5 2>/dev/null)" = Smith ] || fail "the record is not Smith after SIG$signal"
-  ls "$WORK" | grep -Eqv '^QUORBEL\.(DAT|LCK)$' && fail "other files left after SIG$signal: $(ls "$WORK")"
+  ls "$WORK" | grep -Eqv '^QUORBEL\.(DAT|LCK|IDX)$' && fail "other files left after SIG$signal: $(ls "$WORK")"
   new_tmux
 done
 

@@ -227,7 +227,7 @@ SessionResult run_session(const Session& session) {
       if (name == "QUORBEL.LCK")
         r.lock_left = true;
       else if (S_ISREG(s.st_mode))  // a FIFO would hold the reader, a link is not the list's own
-        r.files[name] = read_whole_file(dir + "/" + name);
+        (is_companion_name(name) ? r.companions : r.files)[name] = read_whole_file(dir + "/" + name);
     }
     closedir(d);
   }
@@ -306,4 +306,12 @@ std::string saved_list(const std::vector<Fields>& records, std::vector<std::stri
   std::vector<std::string> blocks;
   for (const Fields& f : records) blocks.push_back(record_bytes(f));
   return saved_blocks(blocks, std::move(names));
+}
+
+bool is_companion_name(const std::string& name) {
+  for (const char* ext : {".IDX", ".IBK", ".CRD", ".CBK"}) {
+    if (name == std::string("QUORBEL") + ext) return true;
+    if (name.rfind(std::string("QUORBEL") + ext + ".damaged-", 0) == 0) return true;
+  }
+  return false;
 }

@@ -80,7 +80,8 @@ struct SessionResult {
   std::string job_title;
   std::string printed;
   int free_space_queries;
-  std::map<std::string, std::string> files;  // the folder's regular files afterwards, but the lock
+  std::map<std::string, std::string> files;  // the folder's regular files afterwards, but the lock and the companions
+  std::map<std::string, std::string> companions;  // QUORBEL.IDX and the like
   bool lock_left = false;                    // QUORBEL.LCK is there (it is never deleted)
   int raw_status;  // waitpid status of the program's process
 };
@@ -123,6 +124,8 @@ std::string saved_blocks(const std::vector<std::string>& records, std::vector<st
 
 // A whole file's bytes ("" when it cannot be read); a file written whole.
 std::string read_whole_file(const std::string& path);
+// QUORBEL.IDX, QUORBEL.CRD, their backups, and a companion set aside.
+bool is_companion_name(const std::string& name);
 void write_whole_file(const std::string& path, const std::string& bytes);
 // A folder and everything in it, whatever its modes.
 void remove_tree(const std::string& dir);

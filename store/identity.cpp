@@ -1,0 +1,560 @@
+#include "store/identity.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/io.h"
+#include "store/data_file.h"
+#include "store/list_target.h"
+
+namespace {
+
+constexpr uint32_t kNoIdentity = 0;  // what a slot holds before it has one
+constexpr uint32_t kOwnUuid = 0xFFFFFFFFu;
+constexpr const char* kMagic = "QUORBEL IDENTITY 1 ";
+// A line of the index: a digest, a blank and a UID of kUidMax bytes, each
+// of which may be written as %XX.
+constexpr size_t kLineMax = 16 + 1 + 3 * kUidMax + 1;
+
+// Where each slot's UID is: entry n - 1 of the index (or one added since),
+// or the slot's own UUID; 0 for none yet.
+uint32_t entry_of[kMaxSlots];
+uint8_t uuid_of[kMaxSlots][16];
+uint32_t scratch_entry[kMaxSlots];
+uint8_t scratch_uuid[kMaxSlots][16];
+
+std::vector<std::string> texts;  // the UID of each entry, once read
+uint32_t file_entries;           // entries that are lines of the index file
+bool texts_read = true;
+std::string source_path;         // the index file the entries are lines of
+uint64_t source_digest;          // its file digest, to know it again
+uint64_t cards_generation;
+std::string carried_note;
+
+struct Digest {
+  uint64_t h = 0xcbf29ce484222325ull;
+  void add(const void* bytes, size_t length) {
+    auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < length; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  }
+  uint64_t value() const {
+    // FNV's last bytes barely reach the high bits: finish with a mixer.
+    uint64_t x = h;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    x ^= x >> 33;
+    return x;
+  }
+};
+
+void put_hex(uint64_t value, std::string& out) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+  out.append(digits, 16);
+}
+
+bool parse_hex(std::string_view text, uint64_t& value) {
+  if (text.size() != 16) return false;
+  value = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return false;
+    value = value << 4 | static_cast<uint64_t>(d);
+  }
+  return true;
+}
+
+bool parse_count(std::string_view text, uint32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return true;
+}
+
+std::string uuid_text(const uint8_t (&b)[16]) {
+  char out[37];
+  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return std::string(out, 36);
+}
+
+void random_uuid(uint8_t (&b)[16]) {
+  size_t got = 0;
+  while (got < sizeof b) {
+    ssize_t n = getrandom(b + got, sizeof b - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got < sizeof b) {
+    // No entropy from the system: the clock, the process and a counter
+    // still make a UID no other record of this list has.
+    static uint64_t counter;
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    uint64_t a = digest_bytes(&t, sizeof t, static_cast<uint64_t>(getpid()));
+    uint64_t c = digest_bytes(&++counter, sizeof counter, a);
+    std::memcpy(b, &a, 8);
+    std::memcpy(b + 8, &c, 8);
+  }
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4: random
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+}
+
+void derive_uuid(const AddressRecord& r, uint32_t ordinal, uint8_t (&b)[16]) {
+  uint64_t a = digest_bytes(&r, sizeof r, 0x5155524245554944ull ^ ordinal);
+  uint64_t c = digest_bytes(&r, sizeof r, a ^ 0x9e3779b97f4a7c15ull);
+  std::memcpy(b, &a, 8);
+  std::memcpy(b + 8, &c, 8);
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x80);  // version 8: made by this program's own rule
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+}
+
+// Every record of the list gets a UID from its content.
+void derive_all() {
+  std::unordered_map<uint64_t, uint32_t> seen;
+  seen.reserve(state.record_count * 2u + 1);
+  for (uint16_t k = 1; k <= state.record_count; ++k) {
+    uint32_t ordinal = seen[record_digest(*record_slot(k))]++;
+    entry_of[k] = kOwnUuid;
+    derive_uuid(*record_slot(k), ordinal, uuid_of[k]);
+  }
+}
+
+// An index file read line by line from a descriptor, a block at a time, so
+// that checking it costs no memory of its own.
+struct IndexReader {
+  int fd = -1;
+  char block[1 << 14];
+  size_t have = 0;
+  size_t at = 0;
+  bool ended = false;
+  std::string line;
+  Digest digest;  // of every line handed out, line ends included
+
+  // The next line without its '\n'; false at the end, or for a line too
+  // long or without its end.
+  bool next(bool& bad) {
+    line.clear();
+    for (;;) {
+      if (at == have) {
+        if (ended) {
+          bad = bad || !line.empty();
+          return false;
+        }
+        ssize_t n = read_full(fd, block, sizeof block);
+        if (n <= 0) {
+          ended = true;
+          bad = bad || n < 0;
+          continue;
+        }
+        have = static_cast<size_t>(n);
+        at = 0;
+      }
+      const char* start = block + at;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', have - at));
+      size_t take = nl ? static_cast<size_t>(nl - start) : have - at;
+      if (line.size() + take > kLineMax) {
+        bad = true;
+        return false;
+      }
+      line.append(start, take);
+      at += take;
+      if (nl) {
+        ++at;
+        return true;
+      }
+    }
+  }
+};
+
+struct IndexHeader {
+  uint64_t list_digest = 0;
+  uint32_t count = 0;
+  uint64_t cards_generation = 0;
+};
+
+struct IndexEntry {
+  uint64_t digest;
+  std::string uid;
+};
+
+enum class IndexRead { Missing, Read, Damaged };
+
+// Reads an index whole: its header, and, when asked, its entries. The
+// file's own digest and shape are checked in every case.
+IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<IndexEntry>* entries,
+                     std::string* note, uint64_t* file_digest) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? IndexRead::Missing : IndexRead::Damaged;
+  struct stat s;
+  if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    close(fd);
+    return IndexRead::Damaged;
+  }
+  IndexReader reader;
+  reader.fd = fd;
+  bool bad = false;
+  IndexRead result = IndexRead::Damaged;
+  std::string_view magic(kMagic);
+  if (reader.next(bad) && std::string_view(reader.line).substr(0, magic.size()) == magic) {
+    std::string_view rest = std::string_view(reader.line).substr(magic.size());
+    // <list digest> <count> <cards generation>
+    bool ok = rest.size() >= 16 + 1 + 1 + 1 + 16 && parse_hex(rest.substr(0, 16), header.list_digest) &&
+              rest[16] == ' ' && parse_hex(rest.substr(rest.size() - 16), header.cards_generation) &&
+              rest[rest.size() - 17] == ' ' && parse_count(rest.substr(17, rest.size() - 34), header.count) &&
+              header.count < kMaxSlots;
+    reader.digest.add(reader.line.data(), reader.line.size());
+    reader.digest.add("\n", 1);
+    uint32_t seen = 0;
+    while (ok && reader.next(bad)) {
+      std::string_view line(reader.line);
+      if (line.substr(0, 4) == "END ") {
+        uint64_t want = 0;
+        ok = parse_hex(line.substr(4), want) && want == reader.digest.value() && seen == header.count;
+        if (ok) {
+          // Nothing may follow the end.
+          bool trailing_bad = false;
+          ok = !reader.next(trailing_bad) && !trailing_bad;
+        }
+        if (ok) {
+          result = IndexRead::Read;
+          if (file_digest) *file_digest = want;
+        }
+        break;
+      }
+      if (line.substr(0, 5) == "NOTE ") {
+        if (note) note->assign(line.substr(5));
+      } else {
+        uint64_t digest = 0;
+        std::string uid;
+        ok = seen < header.count && line.size() > 17 && parse_hex(line.substr(0, 16), digest) && line[16] == ' ' &&
+             unescape_uid(line.substr(17), uid) && !uid.empty() && uid.size() <= kUidMax;
+        if (ok && entries) entries->push_back(IndexEntry{digest, std::move(uid)});
+        ++seen;
+      }
+      reader.digest.add(reader.line.data(), reader.line.size());
+      reader.digest.add("\n", 1);
+    }
+  }
+  close(fd);
+  if (result != IndexRead::Read && entries) entries->clear();
+  return result;
+}
+
+std::string companion(const char* extension) {
+  char path[PATH_MAX];
+  if (!list_companion_path(extension, path)) return std::string();
+  return path;
+}
+
+// A damaged file goes out of the way under a name of its own, never away.
+std::string set_aside(const std::string& path) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int n = 0; n < 100; ++n) {
+    std::string to = path + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+    // link() never replaces a name: no earlier file set aside is lost.
+    if (link(path.c_str(), to.c_str()) == 0) {
+      unlink(path.c_str());
+      return to;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+std::string join_note(const std::string& earlier, const std::string& now) {
+  return earlier.empty() ? now : earlier + "; " + now;
+}
+
+}  // namespace
+
+uint64_t digest_bytes(const void* bytes, size_t length, uint64_t seed) {
+  Digest d;
+  d.h ^= seed;
+  d.add(bytes, length);
+  return d.value();
+}
+
+uint64_t list_digest() {
+  return digest_bytes(store_memory, (static_cast<size_t>(state.record_count) + 1) * kRecordSize);
+}
+
+void reset_identities() {
+  texts.clear();
+  file_entries = 0;
+  texts_read = true;
+  source_path.clear();
+  source_digest = 0;
+  cards_generation = 0;
+  carried_note.clear();
+}
+
+IdentityLoad load_identities(bool keep_texts, bool writable) {
+  reset_identities();
+  IdentityLoad load;
+  const uint64_t digest = list_digest();
+  const std::string main_path = companion(kIndexExtension);
+  const std::string backup_path = companion(kIndexBackupExtension);
+
+  IndexHeader header;
+  uint64_t file_digest = 0;
+  std::string note;
+  IndexRead main_read = main_path.empty() ? IndexRead::Missing
+                                          : read_index(main_path, header, nullptr, &note, &file_digest);
+  bool use_main = main_read == IndexRead::Read && header.list_digest == digest && header.count == state.record_count;
+  std::string used_path;
+  if (use_main) {
+    load.state = IdentityState::Matched;
+    used_path = main_path;
+  } else {
+    IndexHeader backup_header;
+    uint64_t backup_digest = 0;
+    std::string backup_note;
+    if (!backup_path.empty() &&
+        read_index(backup_path, backup_header, nullptr, &backup_note, &backup_digest) == IndexRead::Read &&
+        backup_header.list_digest == digest && backup_header.count == state.record_count) {
+      load.state = IdentityState::FromBackup;
+      used_path = backup_path;
+      header = backup_header;
+      file_digest = backup_digest;
+      note = backup_note;
+    }
+  }
+  if (main_read == IndexRead::Damaged) {
+    if (writable) load.set_aside = set_aside(main_path);
+    if (load.state != IdentityState::FromBackup) load.state = IdentityState::Damaged;
+  }
+
+  if (load.state == IdentityState::Matched || load.state == IdentityState::FromBackup) {
+    for (uint16_t k = 1; k <= state.record_count; ++k) entry_of[k] = k;
+    file_entries = header.count;
+    texts_read = false;
+    source_path = used_path;
+    source_digest = file_digest;
+    cards_generation = header.cards_generation;
+    carried_note = note;
+    load.cards_generation = header.cards_generation;
+    load.note = note;
+    if (load.state == IdentityState::FromBackup)
+      carried_note = join_note(note, "the identity index was its backup's (a save had stopped half-way)");
+    if (keep_texts && !read_identity_texts()) {
+      // Read a moment ago, gone now: a new UID each.
+      reset_identities();
+      derive_all();
+      load.state = IdentityState::Damaged;
+    }
+    return load;
+  }
+
+  if (main_read == IndexRead::Read) {
+    // Another version's index: a record takes the identity of the entry
+    // with its very bytes, each entry once.
+    std::vector<IndexEntry> entries;
+    read_index(main_path, header, &entries, nullptr, &file_digest);
+    std::unordered_map<uint64_t, std::vector<uint32_t>> by_digest;
+    for (uint32_t e = static_cast<uint32_t>(entries.size()); e-- > 0;) by_digest[entries[e].digest].push_back(e);
+    texts.clear();
+    for (IndexEntry& e : entries) texts.push_back(std::move(e.uid));
+    file_entries = static_cast<uint32_t>(texts.size());
+    texts_read = true;
+    source_path = main_path;
+    source_digest = file_digest;
+    cards_generation = header.cards_generation;
+    load.cards_generation = header.cards_generation;
+    load.state = IdentityState::ByContent;
+    std::unordered_map<uint64_t, uint32_t> seen;
+    for (uint16_t k = 1; k <= state.record_count; ++k) {
+      uint64_t d = record_digest(*record_slot(k));
+      auto found = by_digest.find(d);
+      if (found != by_digest.end() && !found->second.empty()) {
+        entry_of[k] = found->second.back() + 1;
+        found->second.pop_back();
+        ++load.matched;
+      } else {
+        entry_of[k] = kOwnUuid;
+        derive_uuid(*record_slot(k), seen[d]++, uuid_of[k]);
+        ++load.unmatched;
+      }
+    }
+    carried_note = join_note(note, "the identity index belonged to another version of the list: " +
+                                       std::to_string(load.matched) + " records found their UID by content, " +
+                                       std::to_string(load.unmatched) + " got a new one and lost their kept card");
+    (void)keep_texts;  // the entries are in memory either way
+    return load;
+  }
+
+  derive_all();
+  if (load.state == IdentityState::Damaged)
+    carried_note = "the identity index could not be read" +
+                   (load.set_aside.empty() ? std::string() : " and was set aside as " + load.set_aside) +
+                   ": every record got a new UID and lost its kept card";
+  return load;
+}
+
+// The texts of every entry in memory; when the index can no longer be read,
+// the records whose UIDs were in it get UIDs of their own rather than none.
+static void ensure_texts() {
+  if (read_identity_texts()) return;
+  for (uint16_t k = 1; k <= state.record_count; ++k)
+    if (entry_of[k] != kOwnUuid && entry_of[k] != kNoIdentity && entry_of[k] <= file_entries) give_new_identity(k);
+  texts.clear();
+  file_entries = 0;
+  texts_read = true;
+}
+
+bool read_identity_texts() {
+  if (texts_read) return true;
+  IndexHeader header;
+  std::vector<IndexEntry> entries;
+  uint64_t file_digest = 0;
+  if (read_index(source_path, header, &entries, nullptr, &file_digest) != IndexRead::Read ||
+      file_digest != source_digest || entries.size() != file_entries)
+    return false;
+  std::vector<std::string> added(texts.begin(), texts.end());
+  texts.clear();
+  for (IndexEntry& e : entries) texts.push_back(std::move(e.uid));
+  for (std::string& a : added) texts.push_back(std::move(a));
+  texts_read = true;
+  return true;
+}
+
+void give_new_identity(uint16_t slot) {
+  entry_of[slot] = kOwnUuid;
+  random_uuid(uuid_of[slot]);
+}
+
+void set_identity(uint16_t slot, std::string_view uid) {
+  ensure_texts();
+  texts.emplace_back(uid);
+  entry_of[slot] = static_cast<uint32_t>(texts.size());
+}
+
+void move_identities(const uint16_t* from, int first, int last) {
+  for (int i = first; i < last; ++i) {
+    scratch_entry[i] = entry_of[from[i]];
+    std::memcpy(scratch_uuid[i], uuid_of[from[i]], 16);
+  }
+  for (int i = first; i < last; ++i) {
+    entry_of[i + 1] = scratch_entry[i];
+    std::memcpy(uuid_of[i + 1], scratch_uuid[i], 16);
+  }
+}
+
+std::string record_uid(uint16_t slot) {
+  uint32_t e = entry_of[slot];
+  if (e == kOwnUuid) return uuid_text(uuid_of[slot]);
+  if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string();
+  return texts[e - 1];
+}
+
+bool identity_file_text(uint64_t generation, const std::string& note, std::string& out) {
+  ensure_texts();
+  out.clear();
+  out.reserve(64 + static_cast<size_t>(state.record_count) * 56);
+  out.append(kMagic);
+  put_hex(list_digest(), out);
+  out.append(" ").append(std::to_string(state.record_count)).append(" ");
+  put_hex(generation, out);
+  out.push_back('\n');
+  std::unordered_set<std::string> used;
+  used.reserve(state.record_count * 2u + 1);
+  for (uint16_t k = 1; k <= state.record_count; ++k) {
+    std::string uid = record_uid(k);
+    // Two records never share a UID, whatever a file brought in.
+    while (uid.empty() || !used.insert(uid).second) {
+      give_new_identity(k);
+      uid = record_uid(k);
+    }
+    put_hex(record_digest(*record_slot(k)), out);
+    out.push_back(' ');
+    out.append(escape_uid(uid));
+    out.push_back('\n');
+  }
+  if (!note.empty()) {
+    out.append("NOTE ");
+    for (char c : note) out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    out.push_back('\n');
+  }
+  Digest d;
+  d.add(out.data(), out.size());
+  out.append("END ");
+  put_hex(d.value(), out);
+  out.push_back('\n');
+  return true;
+}
+
+uint64_t identity_cards_generation() { return cards_generation; }
+void set_identity_note(const std::string& note) { carried_note = note; }
+const std::string& identity_note() { return carried_note; }
+
+std::string new_uuid() {
+  uint8_t b[16];
+  random_uuid(b);
+  return uuid_text(b);
+}
+
+std::string derived_uuid(const AddressRecord& r, uint32_t ordinal) {
+  uint8_t b[16];
+  derive_uuid(r, ordinal, b);
+  return uuid_text(b);
+}
+
+std::string escape_uid(std::string_view uid) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(uid.size());
+  for (char ch : uid) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F || c == '%') {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+bool unescape_uid(std::string_view text, std::string& uid) {
+  uid.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c <= 0x20 || c == 0x7F) return false;
+    if (c != '%') {
+      uid.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    int v = 0;
+    for (int j = 1; j <= 2; ++j) {
+      char h = text[i + j];
+      int d = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    uid.push_back(static_cast<char>(v));
+    i += 2;
+  }
+  return true;
+}
