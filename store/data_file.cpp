@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "platform/io.h"
 #include "platform/system.h"
@@ -176,6 +178,24 @@ LoadResult load_list(bool lock) {
 }
 
 const IdentityLoad& last_identity_load() { return identity_load; }
+
+std::string set_aside_damaged(const std::string& path) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int n = 0; n < 100; ++n) {
+    std::string to = path + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
+    // link() never replaces a name: nothing set aside before is lost.
+    if (link(path.c_str(), to.c_str()) == 0) {
+      unlink(path.c_str());
+      return to;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
 
 bool list_companion_path(const char* extension, char (&path)[PATH_MAX]) {
   char name[32];

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/record.h"
 
@@ -56,6 +57,10 @@ struct LoadResult {
 // The companion of the loaded list with the given extension: QUORBEL.<ext>
 // beside the list's file. False when the path does not fit.
 bool list_companion_path(const char* extension, char (&path)[PATH_MAX]);
+// A damaged companion out of the way under a name of its own
+// (PATH.damaged-YYYYMMDD-HHMMSS), never deleted: the new name, or "" when
+// it had to stay.
+std::string set_aside_damaged(const std::string& path);
 
 // Takes the lock (with take_lock), then reads the list into the store: slot
 // 0 the header, then at most capacity - 1 records; sets record_count. Then
@@ -87,9 +92,10 @@ enum class SaveResult : uint8_t {
 // list or the new one, whole. The new file keeps the old one's mode (and
 // owner and group where the saver may set them); a new list is 0600.
 SaveResult save_list();
-// The same, and the kept cards (store/kept_cards.h) with them, as one save:
-// `cards` is the companion's whole text, `generation` its new name.
-SaveResult save_list_and_cards(const std::string& cards, uint64_t generation);
+// The same, and the kept cards (store/kept_cards.h) with them, in this
+// order, as one save.
+struct KeptCard;
+SaveResult save_list_and_cards(const std::vector<const KeptCard*>& cards);
 // The ErrorLine's text for a failed save.
 const char* save_result_text(SaveResult result);
 // The system's error number behind the last failed save, or 0.

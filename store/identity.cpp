@@ -263,24 +263,6 @@ std::string companion(const char* extension) {
   return path;
 }
 
-// A damaged file goes out of the way under a name of its own, never away.
-std::string set_aside(const std::string& path) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  for (int n = 0; n < 100; ++n) {
-    std::string to = path + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : "");
-    // link() never replaces a name: no earlier file set aside is lost.
-    if (link(path.c_str(), to.c_str()) == 0) {
-      unlink(path.c_str());
-      return to;
-    }
-    if (errno != EEXIST) break;
-  }
-  return std::string();
-}
 
 std::string join_note(const std::string& earlier, const std::string& now) {
   return earlier.empty() ? now : earlier + "; " + now;
@@ -341,7 +323,7 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
     }
   }
   if (main_read == IndexRead::Damaged) {
-    if (writable) load.set_aside = set_aside(main_path);
+    if (writable) load.set_aside = set_aside_damaged(main_path);
     if (load.state != IdentityState::FromBackup) load.state = IdentityState::Damaged;
   }
 

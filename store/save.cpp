@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "store/data_file.h"
 #include "store/identity.h"
+#include "store/kept_cards.h"
 #include "store/list_target.h"
 #include "store/record.h"
 
@@ -319,8 +320,10 @@ SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
 
 SaveResult save_list() { return save_files(nullptr, 0); }
 
-SaveResult save_list_and_cards(const std::string& cards, uint64_t generation) {
-  return save_files(&cards, generation);
+SaveResult save_list_and_cards(const std::vector<const KeptCard*>& cards) {
+  uint64_t generation = new_cards_generation();
+  std::string text = kept_cards_text(generation, cards);
+  return save_files(&text, generation);
 }
 
 const char* save_result_text(SaveResult result) {

@@ -1,0 +1,242 @@
+#include "store/kept_cards.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "platform/io.h"
+#include "store/data_file.h"
+#include "store/identity.h"
+
+namespace {
+
+constexpr const char* kMagic = "QUORBEL CARDS 1 ";
+// The companion of a list of 3,412 cards with photos is large, but not
+// without end: past this it is taken for damaged, not read into memory.
+constexpr off_t kCardsFileMax = static_cast<off_t>(4) << 30;
+
+void put_hex(uint64_t value, std::string& out) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+  out.append(digits, 16);
+}
+
+bool parse_hex64(std::string_view text, uint64_t& value) {
+  if (text.size() != 16) return false;
+  value = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return false;
+    value = value << 4 | static_cast<uint64_t>(d);
+  }
+  return true;
+}
+
+bool parse_size(std::string_view text, size_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<size_t>(c - '0');
+  }
+  return true;
+}
+
+// The next blank-separated word of `line` from `at`.
+std::string_view word(std::string_view line, size_t& at) {
+  size_t end = line.find(' ', at);
+  if (end == std::string_view::npos) end = line.size();
+  std::string_view w = line.substr(at, end - at);
+  at = end < line.size() ? end + 1 : end;
+  return w;
+}
+
+struct CardsFile {
+  uint64_t generation = 0;
+  std::vector<KeptCard> cards;
+};
+
+enum class FileRead { Missing, Read, Damaged };
+
+FileRead read_cards_file(const std::string& path, CardsFile& file) {
+  file = CardsFile{};
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Damaged;
+  struct stat s;
+  if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_size > kCardsFileMax) {
+    close(fd);
+    return FileRead::Damaged;
+  }
+  std::string text(static_cast<size_t>(s.st_size), '\0');
+  ssize_t got = read_full(fd, text.data(), text.size());
+  close(fd);
+  if (got != static_cast<ssize_t>(text.size())) return FileRead::Damaged;
+
+  std::string_view all(text);
+  size_t at = 0;
+  auto next_line = [&](std::string_view& line) {
+    size_t nl = all.find('\n', at);
+    if (nl == std::string_view::npos) return false;
+    line = all.substr(at, nl - at);
+    at = nl + 1;
+    return true;
+  };
+  std::string_view line;
+  std::string_view magic(kMagic);
+  if (!next_line(line) || line.substr(0, magic.size()) != magic || !parse_hex64(line.substr(magic.size()), file.generation))
+    return FileRead::Damaged;
+  for (;;) {
+    size_t line_start = at;
+    if (!next_line(line)) return FileRead::Damaged;
+    size_t w = 0;
+    std::string_view kind = word(line, w);
+    if (kind == "END") {
+      size_t count = 0;
+      uint64_t digest = 0;
+      if (!parse_size(word(line, w), count) || !parse_hex64(word(line, w), digest) || w != line.size() ||
+          count != file.cards.size() || digest != digest_bytes(all.data(), line_start) || at != all.size())
+        return FileRead::Damaged;
+      return FileRead::Read;
+    }
+    KeptCard card;
+    size_t length = 0;
+    std::string_view uid = word(line, w), base = word(line, w), size = word(line, w);
+    if (kind != "CARD" || w != line.size() || !unescape_uid(uid, card.uid) || card.uid.empty() ||
+        card.uid.size() > kUidMax || !record_from_hex(std::string(base), card.base) || !parse_size(size, length) ||
+        length > kKeptCardMax || all.size() - at < length + 1 || all[at + length] != '\n')
+      return FileRead::Damaged;
+    card.card.assign(all.substr(at, length));
+    at += length + 1;
+    file.cards.push_back(std::move(card));
+  }
+}
+
+std::string companion(const char* extension) {
+  char path[PATH_MAX];
+  if (!list_companion_path(extension, path)) return std::string();
+  return path;
+}
+
+
+}  // namespace
+
+std::string record_hex(const AddressRecord& r) {
+  static const char kHex[] = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const unsigned char*>(&r);
+  std::string out(2 * sizeof r, '0');
+  for (size_t i = 0; i < sizeof r; ++i) {
+    out[2 * i] = kHex[p[i] >> 4];
+    out[2 * i + 1] = kHex[p[i] & 15];
+  }
+  return out;
+}
+
+bool record_from_hex(const std::string& hex, AddressRecord& r) {
+  if (hex.size() != 2 * sizeof r) return false;
+  auto* p = reinterpret_cast<unsigned char*>(&r);
+  for (size_t i = 0; i < sizeof r; ++i) {
+    int v = 0;
+    for (int j = 0; j < 2; ++j) {
+      char c = hex[2 * i + j];
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    p[i] = static_cast<unsigned char>(v);
+  }
+  return true;
+}
+
+uint64_t new_cards_generation() {
+  uint64_t g = 0;
+  while (g == 0) {
+    if (getrandom(&g, sizeof g, 0) != static_cast<ssize_t>(sizeof g)) {
+      timespec t{};
+      clock_gettime(CLOCK_REALTIME, &t);
+      g = digest_bytes(&t, sizeof t, static_cast<uint64_t>(getpid()));
+    }
+  }
+  return g;
+}
+
+std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards) {
+  std::string out;
+  size_t size = 64;
+  for (const KeptCard* c : cards) size += c->card.size() + c->uid.size() + 2 * sizeof(AddressRecord) + 32;
+  out.reserve(size);
+  out.append(kMagic);
+  put_hex(generation, out);
+  out.push_back('\n');
+  for (const KeptCard* c : cards) {
+    out.append("CARD ").append(escape_uid(c->uid)).append(" ").append(record_hex(c->base)).append(" ");
+    out.append(std::to_string(c->card.size())).push_back('\n');
+    out.append(c->card).push_back('\n');
+  }
+  uint64_t digest = digest_bytes(out.data(), out.size());
+  out.append("END ").append(std::to_string(cards.size())).append(" ");
+  put_hex(digest, out);
+  out.push_back('\n');
+  return out;
+}
+
+CardsLoad load_kept_cards(bool writable, std::unordered_map<std::string, KeptCard>& cards) {
+  cards.clear();
+  CardsLoad load;
+  // Which record has each UID.
+  std::unordered_map<std::string, uint16_t> slot_of;
+  slot_of.reserve(state.record_count * 2u + 1);
+  for (uint16_t k = 1; k <= state.record_count; ++k) slot_of.emplace(record_uid(k), k);
+
+  const uint64_t wanted = identity_cards_generation();
+  const std::string main_path = companion(kCardsExtension);
+  const std::string backup_path = companion(kCardsBackupExtension);
+  CardsFile file;
+  FileRead main_read = main_path.empty() ? FileRead::Missing : read_cards_file(main_path, file);
+  if (main_read == FileRead::Damaged) {
+    if (writable) load.set_aside = set_aside_damaged(main_path);
+    load.state = CardsState::Damaged;
+  }
+  bool by_content = true;
+  if (main_read == FileRead::Read && wanted != 0 && file.generation == wanted) {
+    load.state = CardsState::Matched;
+    by_content = false;
+  } else {
+    CardsFile backup;
+    if (!backup_path.empty() && read_cards_file(backup_path, backup) == FileRead::Read &&
+        (wanted != 0 && backup.generation == wanted)) {
+      load.state = CardsState::FromBackup;
+      file = std::move(backup);
+      by_content = false;
+    } else if (main_read == FileRead::Read) {
+      load.state = CardsState::ByContent;
+    } else if (main_read == FileRead::Missing && !backup.cards.empty()) {
+      load.state = CardsState::ByContent;
+      file = std::move(backup);
+    } else if (main_read != FileRead::Read) {
+      file.cards.clear();
+    }
+  }
+  for (KeptCard& card : file.cards) {
+    auto found = slot_of.find(card.uid);
+    if (found == slot_of.end()) {
+      ++load.orphaned;
+      continue;
+    }
+    bool attach = !by_content || std::memcmp(record_slot(found->second), &card.base, sizeof card.base) == 0;
+    if (!attach || cards.count(card.uid) != 0) {
+      ++load.dropped;
+      continue;
+    }
+    ++load.kept;
+    std::string uid = card.uid;
+    cards.emplace(std::move(uid), std::move(card));
+  }
+  return load;
+}

@@ -1,0 +1,69 @@
+// The card behind each record: the whole vCard a record came from, every
+// property, parameter and group as it was read, with the record that card
+// made. A record is a view of its card: where the record's field still
+// holds what the card made of it, the card's full value stands; where it
+// changed, the new value replaces that part of the card.
+//
+// The cards live beside the list in QUORBEL.CRD, written only by the
+// command-line jobs (the full-screen program never reads it):
+//
+//   QUORBEL CARDS 1 <generation>\n
+//   CARD <uid> <base record> <length>\n           for each card:
+//   <length bytes: the card>\n
+//   END <cards> <file digest>\n
+//
+// The generation (16 hex digits) is what the identity index names, so a
+// cards file of another save is known as such; the UID is escaped as in
+// the index; the base record is its 192 bytes in hex; the file digest
+// covers every byte before the END line.
+#ifndef QUORBEL_STORE_KEPT_CARDS_H
+#define QUORBEL_STORE_KEPT_CARDS_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/record.h"
+
+// The largest card kept (a card with its photo); a larger one is not kept.
+constexpr size_t kKeptCardMax = 16u << 20;
+
+struct KeptCard {
+  std::string uid;
+  AddressRecord base{};  // the record the card made when it was last read or written
+  std::string card;      // BEGIN:VCARD to END:VCARD, line ends and all
+};
+
+enum class CardsState : uint8_t {
+  None,        // no QUORBEL.CRD
+  Matched,     // the cards the identity index names
+  FromBackup,  // their backup (a save had stopped half-way)
+  ByContent,   // cards of another save: kept only where the record is what the card made
+  Damaged,     // unreadable; set aside when the list is writable
+};
+
+struct CardsLoad {
+  CardsState state = CardsState::None;
+  size_t kept = 0;       // cards that found their record
+  size_t dropped = 0;    // cards of another save whose record changed since: not attached
+  size_t orphaned = 0;   // cards of records removed since
+  std::string set_aside;  // Damaged: where the file went
+};
+
+// The kept cards of the loaded list, by UID: only those of records the
+// list has (by content, when the file is not the one the index names).
+// Needs the identities' texts (read_identity_texts).
+CardsLoad load_kept_cards(bool writable, std::unordered_map<std::string, KeptCard>& cards);
+
+// The companion's whole text for these cards, in this order.
+std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards);
+
+// The name of a new cards file: random, never 0.
+uint64_t new_cards_generation();
+
+// A record's bytes in hex and back.
+std::string record_hex(const AddressRecord& r);
+bool record_from_hex(const std::string& hex, AddressRecord& r);
+
+#endif  // QUORBEL_STORE_KEPT_CARDS_H

@@ -1,0 +1,159 @@
+#include "store/kept_cards.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/data_file.h"
+#include "store/identity.h"
+#include "store/record.h"
+#include "tests/support/session.h"
+#include "tests/support/store_fixture.h"
+
+namespace {
+
+using KeptCards = StoreTest;
+
+std::string card_of(const std::string& name) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nEMAIL;TYPE=home:" + name +
+         "@example.org\r\nPHOTO;ENCODING=b:AAEC\r\n \r\nX-ODD:\n\r\nEND:VCARD\r\n";
+}
+
+// Loads the list of the folder and gives its cards by last name.
+std::unordered_map<std::string, std::string> cards_by_name(CardsLoad* load = nullptr) {
+  release_list_lock();
+  load_list(true);
+  EXPECT_TRUE(read_identity_texts());
+  std::unordered_map<std::string, KeptCard> cards;
+  CardsLoad l = load_kept_cards(true, cards);
+  if (load) *load = l;
+  std::unordered_map<std::string, std::string> out;
+  for (uint16_t k = 1; k <= state.record_count; ++k) {
+    auto found = cards.find(record_uid(k));
+    if (found != cards.end()) out[record_slot(k)->last_name] = found->second.card;
+  }
+  return out;
+}
+
+// Saves the loaded list with a card for each record, made from its name.
+void save_with_cards() {
+  ASSERT_TRUE(read_identity_texts());
+  std::vector<KeptCard> cards(state.record_count);
+  std::vector<const KeptCard*> order;
+  for (uint16_t k = 1; k <= state.record_count; ++k) {
+    KeptCard& c = cards[k - 1u];
+    c.uid = record_uid(k);
+    c.base = *record_slot(k);
+    c.card = card_of(record_slot(k)->last_name);
+    order.push_back(&c);
+  }
+  ASSERT_EQ(SaveResult::Saved, save_list_and_cards(order));
+}
+
+TEST_F(KeptCards, EveryByteOfACardComesBack) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
+  load_list(true);
+  save_with_cards();
+  CardsLoad load;
+  auto cards = cards_by_name(&load);
+  EXPECT_EQ(CardsState::Matched, load.state);
+  EXPECT_EQ(card_of("Adams"), cards["Adams"]);
+  EXPECT_EQ(card_of("Baker"), cards["Baker"]);
+}
+
+TEST_F(KeptCards, TheFullScreenSaveKeepsTheCardsOfTheRecordsItKept) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}}));
+  load_list(true);
+  save_with_cards();
+  // As the full-screen program does: a record changed, one removed, a save
+  // of the list and the index alone.
+  release_list_lock();
+  load_list(true);
+  std::memcpy(record_slot(1)->city, "Dover", 5);
+  *record_slot(2) = *record_slot(3);
+  move_identities(std::vector<uint16_t>{1, 3}.data(), 0, 2);
+  state.record_count = 2;
+  ASSERT_EQ(SaveResult::Saved, save_list());
+  CardsLoad load;
+  auto cards = cards_by_name(&load);
+  EXPECT_EQ(CardsState::Matched, load.state);
+  EXPECT_EQ(2u, load.kept);
+  EXPECT_EQ(1u, load.orphaned);
+  // The changed record keeps its card: the record's change is the user's.
+  EXPECT_EQ(card_of("Adams"), cards["Adams"]);
+  EXPECT_EQ(card_of("Carter"), cards["Carter"]);
+}
+
+// Cards of another save are attached only to records that are just what
+// the card made.
+TEST_F(KeptCards, CardsOfAnotherSaveGoOnlyWhereTheRecordIsTheirs) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}}));
+  load_list(true);
+  save_with_cards();
+  const std::string cards_file = read_file("QUORBEL.CRD");
+  // A later job save with other cards (Baker's record changed), then the
+  // older cards file put back in its place.
+  release_list_lock();
+  load_list(true);
+  std::memcpy(record_slot(2)->first_name, "Bob", 3);
+  save_with_cards();
+  write_file("QUORBEL.CRD", cards_file);
+  unlink(path("QUORBEL.CBK").c_str());
+  CardsLoad load;
+  auto cards = cards_by_name(&load);
+  EXPECT_EQ(CardsState::ByContent, load.state);
+  EXPECT_EQ(2u, load.kept);
+  EXPECT_EQ(1u, load.dropped);
+  EXPECT_EQ(0u, cards.count("Baker"));
+  EXPECT_EQ(card_of("Adams"), cards["Adams"]);
+}
+
+TEST_F(KeptCards, AStopBetweenTwoRenamesFindsTheCardsBackup) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
+  load_list(true);
+  save_with_cards();
+  const std::string list = read_file(kDataFileName), index = read_file("QUORBEL.IDX");
+  release_list_lock();
+  load_list(true);
+  std::memcpy(record_slot(2)->first_name, "Bob", 3);
+  save_with_cards();
+  // As a stop after the cards' rename leaves it.
+  write_file(kDataFileName, list);
+  write_file("QUORBEL.IDX", index);
+  CardsLoad load;
+  auto cards = cards_by_name(&load);
+  EXPECT_EQ(IdentityState::Matched, last_identity_load().state);
+  EXPECT_EQ(CardsState::FromBackup, load.state);
+  EXPECT_EQ(2u, cards.size());
+}
+
+TEST_F(KeptCards, ADamagedCardsFileIsSetAsideAndTheListOpens) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
+  load_list(true);
+  save_with_cards();
+  std::string good = read_file("QUORBEL.CRD");
+  const std::string cases[] = {
+      good.substr(0, good.size() - 3),                           // cut
+      good.substr(0, 40) + "X" + good.substr(41),                // a flipped byte
+      "QUORBEL CARDS 1 0000000000000001\nCARD a 00 99999999999\n",  // a length past the end
+      std::string(5000, '\n'),
+  };
+  for (const std::string& bytes : cases) {
+    write_file("QUORBEL.CRD", bytes);
+    unlink(path("QUORBEL.CBK").c_str());
+    CardsLoad load;
+    auto cards = cards_by_name(&load);
+    EXPECT_EQ(2, state.record_count);
+    EXPECT_EQ(CardsState::Damaged, load.state);
+    EXPECT_TRUE(cards.empty());
+    ASSERT_FALSE(load.set_aside.empty());
+    EXPECT_EQ(bytes, read_whole_file(load.set_aside));
+    unlink(load.set_aside.c_str());
+  }
+}
+
+}  // namespace
