@@ -14,17 +14,6 @@
 #define QUORBEL_MODULES_FROM_BINDIR "../lib/quorbel"
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig, under the page module, leaves a few bytes of its
-// configuration files unreachable once it has read them, which the leak
-// checker of a sanitizer build would report at the end of every run that
-// drew pages. Fontconfig allocates them itself; its frames are what the
-// checker's fast unwinding sees. The checker asks the program itself, so
-// this stands here, in what the program and the tests that draw pages link.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
-
 namespace {
 
 // The first place of `file` that exists, in `path`.
