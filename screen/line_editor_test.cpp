@@ -72,7 +72,7 @@ TEST(LineEditor, FieldCursorAndCleanUp) {
     edit_line("State> ", buffer, attr(ColourRole::Cyan), 5);
   } catch (const FakeProgramEnded&) {
   }
-  FakeScreen& s = fake->at_script_end;
+  const Screen& s = program_left->at_script_end;
   std::string field;
   for (int c = 26; c < 40; ++c) field += static_cast<char>(s.cells[21][c].ch);
   EXPECT_EQ("State> ab\xB1\xB1\xB1  ", field);

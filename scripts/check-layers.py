@@ -42,9 +42,6 @@ KNOWN = {
     ("jobs/page_jobs.cpp", "print/page_output.h"),
     ("jobs/page_jobs.cpp", "print/printer.h"),
     ("print/page_output.h", "pages/page_job.h"),
-    ("tests/fakes/fake.cpp", "screen/console.h"),
-    ("tests/fakes/fake.h", "store/record.h"),
-    ("tests/fakes/terminal_fake.cpp", "screen/console.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

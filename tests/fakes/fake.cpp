@@ -1,11 +1,6 @@
 #include "tests/fakes/fake.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-
-#include "screen/console.h"
 
 namespace {
 
@@ -17,22 +12,16 @@ struct Init {
 
 }  // namespace
 
-void fake_take_screen(FakeScreen* s) {
-  std::memcpy(s->cells, console.cells, sizeof s->cells);
-  s->cursor_row = console.cursor_row;
-  s->cursor_column = console.cursor_column;
-  s->cursor_visible = console.cursor_visible;
-  s->taken = true;
-}
-
 FakePlatform* fake = &in_process;
+void (*fake_on_script_end)();
+void (*fake_on_exit)();
 
 void fake_reset(FakePlatform* f) {
   std::memset(f, 0, sizeof *f);
   f->colour = true;
   f->os_major = 5;
   f->keep_memory_ok = true;
-  f->largest_block = kStoreRequestParagraphs;
+  f->largest_block = kFakeLargestBlock;
   f->clock = SystemTime{26, 10, 1990, 13, 10};
   f->free_bytes = uint64_t{1} << 40;
   f->free_bytes_known = true;

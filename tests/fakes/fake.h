@@ -13,17 +13,12 @@
 
 #include "platform/system.h"
 #include "platform/terminal.h"
-#include "store/record.h"
-
-struct FakeScreen {
-  Cell cells[kScreenRows][kScreenColumns];
-  int cursor_row;
-  int cursor_column;
-  bool cursor_visible;
-  bool taken;
-};
 
 constexpr size_t kFakeKeysMax = 1 << 16;
+// The most one request can ask, 65,535 paragraphs of 16 bytes: what the fake
+// system gives unless a test says less.
+constexpr uint16_t kFakeLargestBlock = 0xFFFF;
+constexpr size_t kFakeParagraph = 16;
 constexpr size_t kFakePrintMax = 4 << 20;
 
 struct FakePlatform {
@@ -62,24 +57,24 @@ struct FakePlatform {
   size_t printed_length;
   char printed[kFakePrintMax];  // every job's bytes, one after another
 
-  // What the program left: the screen when the script ran out, the screen
-  // and state at the end, and the exit status.
-  FakeScreen at_script_end;
-  ProgramState state_at_script_end;
-  CategoryTable categories_at_script_end;
-  FakeScreen at_exit;
+  // How the program ended.
   int exit_status;
   bool exited;
 };
 
 extern FakePlatform* fake;
 
-// Puts every setting back to its default: colour, DOS 5, the full block
+// Puts every setting back to its default: colour, DOS 5, any block
 // granted, 26 October 1990 13:10, a terabyte free, a ready printer.
 void fake_reset(FakePlatform* f);
 void fake_set_keys(const char* keys, size_t length);
-// Copies the console model into a snapshot.
-void fake_take_screen(FakeScreen* s);
+
+// What the program left (its screen, its state) lies above the platform,
+// so the test support keeps it: the terminal calls the first hook each time
+// it finds the key script used up, the system the second when the program
+// ends, before it ends. Either may be null.
+extern void (*fake_on_script_end)();
+extern void (*fake_on_exit)();
 
 // Thrown by system_exit outside a session, so a unit test sees the end.
 struct FakeProgramEnded {

@@ -9,12 +9,12 @@ int system_major_version() { return fake->os_major; }
 bool system_keep_program_memory(uint16_t) { return fake->keep_memory_ok; }
 
 bool system_allocate_block(uint16_t paragraphs, uint8_t** block, uint16_t* largest) {
-  static uint8_t memory[kStoreRequestParagraphs * kParagraph];
+  static uint8_t memory[kFakeLargestBlock * kFakeParagraph];
   if (fake->allocation_fails || paragraphs > fake->largest_block || paragraphs == 0) {
     *largest = fake->largest_block;
     return false;
   }
-  std::memset(memory, 0, sizeof memory);
+  std::memset(memory, 0, paragraphs * kFakeParagraph);
   *block = memory;
   return true;
 }
@@ -34,12 +34,7 @@ void system_checkpoint(const char* name) {
 }
 
 void system_exit(int status) {
-  fake_take_screen(&fake->at_exit);
-  if (!fake->at_script_end.taken) {
-    fake->at_script_end = fake->at_exit;
-    fake->state_at_script_end = state;
-    fake->categories_at_script_end = category_table;
-  }
+  if (fake_on_exit) fake_on_exit();
   fake->exit_status = status;
   fake->exited = true;
   if (fake->in_session) _exit(status);

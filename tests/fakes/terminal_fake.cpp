@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "screen/console.h"
-
 bool terminal_open(char*, size_t) {
   fake->terminal_open = true;
   return true;
@@ -22,11 +20,7 @@ int terminal_read_key() {
     return kKeyScanFlag | fake->keys[fake->next_key - 1];
   }
   if (fake->next_key < fake->key_count) return fake->keys[fake->next_key++];
-  if (!fake->at_script_end.taken) {
-    fake_take_screen(&fake->at_script_end);
-    fake->state_at_script_end = state;
-    fake->categories_at_script_end = category_table;
-  }
+  if (fake_on_script_end) fake_on_script_end();
   return kKeyClosed;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,26 +26,45 @@ const std::string kUp("\0\x48", 2), kDown("\0\x50", 2), kLeft("\0\x4B", 2), kRig
     kF2("\0\x3C", 2), kF4("\0\x3E", 2);
 const std::string kTitleKey = " ";
 
-namespace {
-
-Screen screen_of(const FakeScreen& f) {
+Screen console_screen() {
   Screen s;
-  std::memcpy(s.cells, f.cells, sizeof s.cells);
-  s.cursor_row = f.cursor_row;
-  s.cursor_column = f.cursor_column;
-  s.cursor_visible = f.cursor_visible;
+  std::memcpy(s.cells, console.cells, sizeof s.cells);
+  s.cursor_row = console.cursor_row;
+  s.cursor_column = console.cursor_column;
+  s.cursor_visible = console.cursor_visible;
   return s;
 }
 
-}  // namespace
+namespace {
 
-Screen console_screen() {
-  FakeScreen f;
-  fake_take_screen(&f);
-  return screen_of(f);
+ProgramLeft in_process_left;
+
+void keep_script_end() {
+  if (program_left->script_ended) return;
+  program_left->at_script_end = console_screen();
+  program_left->state = state;
+  program_left->categories = category_table;
+  program_left->script_ended = true;
 }
 
+void keep_exit() {
+  program_left->at_exit = console_screen();
+  keep_script_end();
+}
+
+struct Hooks {
+  Hooks() {
+    fake_on_script_end = keep_script_end;
+    fake_on_exit = keep_exit;
+  }
+} hooks;
+
+}  // namespace
+
+ProgramLeft* program_left = &in_process_left;
+
 void fresh_program(void (*setup)(FakePlatform*)) {
+  *program_left = ProgramLeft{};
   fake_reset(fake);
   if (setup) setup(fake);
   reset_record_state();
@@ -155,9 +175,16 @@ SessionResult run_session(const Session& session) {
   // An ordinary user must reach the folder too.
   chmod(root.c_str(), 0755);
 
-  void* shared = mmap(nullptr, sizeof(FakePlatform), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) throw std::runtime_error("mmap");
-  FakePlatform* f = static_cast<FakePlatform*>(shared);
+  // The fakes' settings and what the program left, in memory the program's
+  // process shares.
+  struct Shared {
+    FakePlatform platform;
+    ProgramLeft left;
+  };
+  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::runtime_error("mmap");
+  Shared* shared = new (memory) Shared{};
+  FakePlatform* f = &shared->platform;
   fake_reset(f);
   if (session.setup) session.setup(f);
   f->in_session = true;
@@ -179,6 +206,7 @@ SessionResult run_session(const Session& session) {
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     fake = f;
+    program_left = &shared->left;
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, STDOUT_FILENO);
     close(out);
@@ -204,10 +232,10 @@ SessionResult run_session(const Session& session) {
 
   SessionResult r;
   r.raw_status = status;
-  r.at_script_end = screen_of(f->at_script_end);
-  r.at_exit = screen_of(f->at_exit);
-  r.state = f->state_at_script_end;
-  r.categories = f->categories_at_script_end;
+  r.at_script_end = shared->left.at_script_end;
+  r.at_exit = shared->left.at_exit;
+  r.state = shared->left.state;
+  r.categories = shared->left.categories;
   r.exited = f->exited && WIFEXITED(status);
   r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.bells = f->bells;
@@ -231,7 +259,7 @@ SessionResult run_session(const Session& session) {
     }
     closedir(d);
   }
-  munmap(shared, sizeof(FakePlatform));
+  munmap(memory, sizeof(Shared));
   remove_tree(dir);
   unlink(out_path.c_str());
   unlink(err_path.c_str());

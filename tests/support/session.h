@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "store/record.h"
 #include "tests/fakes/fake.h"
 
 // Keys without a character code, as read_key gives them: 0 then the scan code.
@@ -58,6 +59,19 @@ struct Screen {
 
 // The in-process console model as a Screen.
 Screen console_screen();
+
+// What the program left, kept through the fakes' hooks: the screen and the
+// state when the key script was used up (or at the end, if that came
+// first), and the screen at the end. In-process tests read the one
+// fresh_program clears; a session's process fills one it shares.
+struct ProgramLeft {
+  Screen at_script_end;
+  bool script_ended;
+  ProgramState state;
+  CategoryTable categories;
+  Screen at_exit;
+};
+extern ProgramLeft* program_left;
 
 // Puts the in-process program back as a fresh start finds it: the fakes at
 // their defaults (then changed by `setup`, as a Session's are), no list and
