@@ -1,6 +1,6 @@
 // The terminal on ncursesw: shows the screen model cell by cell as code
-// page 437 glyphs in PC colours, and turns the terminal's keys into the
-// bytes a PC keyboard gives.
+// page 437 glyphs in PC colours, and reads keys, which key_decoding turns
+// into the bytes a PC keyboard gives.
 #include "platform/terminal_ncurses.h"
 
 #define NCURSES_WIDECHAR 1
@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "platform/cp437.h"
+#include "platform/key_decoding.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -133,180 +134,29 @@ void underline_cursor(bool on) {
     terminal_send_capability(term_out, "Se", -1);
 }
 
-int scan_code(int key) {
-  switch (key) {
-    case KEY_UP: return 0x48;
-    case KEY_DOWN: return 0x50;
-    case KEY_LEFT: return 0x4B;
-    case KEY_RIGHT: return 0x4D;
-    case KEY_HOME: return 0x47;
-    case KEY_END: return 0x4F;
-    case KEY_PPAGE: return 0x49;
-    case KEY_NPAGE: return 0x51;
-    case KEY_IC: return 0x52;
-    case KEY_DC: return 0x53;
-    case KEY_B2: return 0x4C;
-    case KEY_F(11): return 0x85;
-    case KEY_F(12): return 0x86;
-    default:
-      if (key >= KEY_F(1) && key <= KEY_F(10)) return 0x3B + (key - KEY_F(1));
-      return -1;
-  }
-}
-
 bool input_gone() {
   pollfd p{STDIN_FILENO, POLLIN, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 
-// Keys decoded but not handed out yet: the text of a paste, or the key
-// typed right after an Esc.
-constexpr int kNoKey = -2;
-int pending[4096];
-size_t pending_first, pending_count;
+PendingKeys pending;
 
-void push_pending(int key) {
-  if (key == kNoKey || pending_count == sizeof pending / sizeof pending[0]) return;
-  pending[(pending_first + pending_count++) % (sizeof pending / sizeof pending[0])] = key;
-}
-
-int take_pending() {
-  int key = pending[pending_first];
-  pending_first = (pending_first + 1) % (sizeof pending / sizeof pending[0]);
-  --pending_count;
-  return key;
-}
-
-// A typed character as the byte a PC keyboard gives.
-int byte_of(wint_t ch) {
-  if (ch == 127) return 8;  // what most terminals send for Backspace
-  if (ch < 128) return static_cast<int>(ch);
-  int byte = cp437_from_unicode(static_cast<char32_t>(ch));
-  // A character code page 437 lacks arrives as a byte the editor refuses.
-  return byte >= 0 ? byte : 0xFF;
-}
-
-// The next character of a sequence the terminal is sending: its bytes come
-// together, so a short wait is plenty. ERR when none came.
-int next_char(wint_t* ch, int milliseconds) {
+// One read of the terminal, waiting at most `milliseconds`; between reads
+// it waits 100 ms, so that the key reader looks for a closed terminal and
+// for a signal from outside ten times a second.
+TerminalInput read_input(void*, int milliseconds) {
   wtimeout(stdscr, milliseconds);
-  int kind = wget_wch(stdscr, ch);
+  wint_t ch;
+  int kind = wget_wch(stdscr, &ch);
   wtimeout(stdscr, 100);
-  return kind;
+  if (kind == ERR) return {TerminalInput::kNothing, 0};
+  return {kind == KEY_CODE_YES ? TerminalInput::kKeyCode : TerminalInput::kCharacter, static_cast<uint32_t>(ch)};
 }
 
-// Drops the next `count` characters of a sequence (fewer if it ends sooner).
-void skip_chars(int count) {
-  wint_t c;
-  for (int i = 0; i < count && next_char(&c, 50) == OK; ++i) {
-  }
-}
+void resized(void*) { redraw(); }
 
-// Reads the rest of a control sequence after ESC [: its parameter and
-// intermediate bytes (at most the first 15 kept) and its final byte, or ERR.
-int read_control_sequence(char (&parameters)[16]) {
-  size_t n = 0;
-  parameters[0] = 0;
-  for (int i = 0; i < 256; ++i) {
-    wint_t c;
-    if (next_char(&c, 50) != OK) return ERR;
-    if (c >= 0x40 && c <= 0x7E) return static_cast<int>(c);
-    if (c < 0x20 || c > 0x3F) return ERR;  // not a control sequence after all
-    if (n + 1 < sizeof parameters) {
-      parameters[n++] = static_cast<char>(c);
-      parameters[n] = 0;
-    }
-  }
-  return ERR;
-}
-
-// A bracketed paste: its printable text becomes keys, its line breaks and
-// other control characters are dropped, up to the closing ESC [ 201 ~ (or
-// until the terminal stops sending).
-void read_paste() {
-  for (;;) {
-    wint_t c;
-    int kind = next_char(&c, 500);
-    if (kind == ERR) return;
-    if (kind == KEY_CODE_YES) continue;
-    if (c == 27) {
-      char parameters[16];
-      if (next_char(&c, 50) == OK && c == '[' && read_control_sequence(parameters) == '~' &&
-          std::strcmp(parameters, "201") == 0)
-        return;
-      continue;
-    }
-    if (c >= 0x20 && c != 0x7F) push_pending(byte_of(c));
-  }
-}
-
-// The rest of a mouse report that the terminal sends unasked: SGR reports
-// end in M or m, the older ones are three bytes.
-void skip_mouse_report() {
-  wint_t c;
-  if (next_char(&c, 50) != OK) return;
-  if ((c >= '0' && c <= '9') || c == ';' || c == '<') {
-    for (int i = 0; i < 32 && c != 'M' && c != 'm'; ++i)
-      if (next_char(&c, 50) != OK) return;
-    return;
-  }
-  skip_chars(2);
-}
-
-// A key ncurses decoded, as the PC keyboard gives it: a byte, the scan code
-// flag with the key's scan code, or kNoKey for a key the program has no use for.
-int key_of_code(wint_t ch) {
-  if (ch == KEY_RESIZE) {
-    redraw();
-    return kNoKey;
-  }
-  if (ch == KEY_MOUSE) {
-    skip_mouse_report();
-    return kNoKey;
-  }
-  if (ch == KEY_BACKSPACE) return 8;
-  if (ch == KEY_ENTER) return 13;
-  int scan = scan_code(static_cast<int>(ch));
-  return scan >= 0 ? kKeyScanFlag | scan : kNoKey;
-}
-
-// After an Esc: a lone Esc is the key itself; an escape sequence that
-// ncurses does not know (a paste, a mouse report, a terminal's report) is
-// dropped whole, or gives its pasted text.
-int decode_escape() {
-  wint_t c;
-  int kind = next_char(&c, 10);
-  if (kind == ERR) return 27;
-  if (kind == KEY_CODE_YES) {
-    push_pending(key_of_code(c));
-    return 27;
-  }
-  if (c == '[') {
-    char parameters[16];
-    int final_byte = read_control_sequence(parameters);
-    if (final_byte == '~' && std::strcmp(parameters, "200") == 0) read_paste();
-    if (final_byte == 'M' && parameters[0] == 0) skip_chars(3);  // an old-style mouse report
-    return kNoKey;
-  }
-  if (c == 'O') {
-    skip_chars(1);
-    return kNoKey;
-  }
-  if (c == ']' || c == 'P' || c == '_' || c == '^') {
-    // A string sequence: up to BEL or ESC backslash.
-    for (int i = 0; i < 4096; ++i) {
-      if (next_char(&c, 50) != OK || c == 7) break;
-      if (c == 27) {
-        next_char(&c, 50);
-        break;
-      }
-    }
-    return kNoKey;
-  }
-  push_pending(byte_of(c));
-  return 27;
-}
+constexpr KeySource kTerminalKeys = {read_input, resized, nullptr};
 
 }  // namespace
 
@@ -390,15 +240,16 @@ void terminal_show(const Cell cells[kScreenRows][kScreenColumns], int cursor_row
 int terminal_read_key() {
   for (;;) {
     if (stop_requested) return kKeyClosed;
-    if (pending_count > 0) return take_pending();
-    wint_t ch;
-    int kind = wget_wch(stdscr, &ch);
-    if (kind == ERR) {
+    int key;
+    if (take_pending_key(pending, &key)) return key;
+    TerminalInput in = read_input(nullptr, 100);
+    if (in.kind == TerminalInput::kNothing) {
       if (input_gone()) return kKeyClosed;
       continue;
     }
-    if (too_small && !(kind == KEY_CODE_YES && ch == KEY_RESIZE)) continue;
-    int key = kind == KEY_CODE_YES ? key_of_code(ch) : ch == 27 ? decode_escape() : byte_of(ch);
+    // While the notice of the size needed shows, only a change of size counts.
+    if (too_small && !(in.kind == TerminalInput::kKeyCode && in.value == KEY_RESIZE)) continue;
+    key = decode_key(in, kTerminalKeys, pending);
     if (key != kNoKey) return key;
   }
 }
