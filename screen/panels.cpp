@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kHeaderTitle = "Quorbel by TELVO Ver 1.0";
+constexpr const char* kHeaderTitle = kProductTitle;
 
 // Text from a record or the file header is data: write_cells shows every
 // byte as its glyph, so a stray 0x0A in a loaded record cannot throw the

@@ -20,6 +20,8 @@ extern Window categories_window;
 extern Window record_window;
 extern Window input_window;
 constexpr Window kTitleWindow{5, 75, 3, 23};
+// On the frames of the title screen and of the header panel.
+constexpr const char* kProductTitle = "Quorbel by TELVO Ver 1.0";
 constexpr Window kHelpWindow{20, 60, 3, 20};
 
 void draw_window(int left, int right, int top, int bottom, const char* title, uint8_t frame_attribute,

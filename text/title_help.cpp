@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const char* kProductTitle = "Quorbel by TELVO Ver 1.0";
 constexpr uint8_t kEscape = 27;
 
 // The title screen's lines from row 5 (line 0) on; an empty text is a blank row.
