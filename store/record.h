@@ -149,7 +149,9 @@ StoreResult obtain_record_store();
 // Capacity rule: whole 192-byte slots in the block, slot 0 included.
 inline uint16_t capacity_for(uint16_t paragraphs) { return paragraphs / 12; }
 
-// Sets every slot from 0 to capacity - 1 to zero bytes.
+// Leaves every slot from 0 to capacity - 1 zero bytes. Its first call after
+// obtain_record_store writes nothing: the system gives the block zeroed, and
+// pages never written cost no memory.
 void clear_store();
 
 // Unpacks record number current_record into the working copy; record number
