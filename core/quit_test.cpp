@@ -1,5 +1,7 @@
 #include "core/quit.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -119,31 +121,37 @@ TEST(QuitSave, ClosedTerminalSavesAChangedListWithoutAsking) {
   EXPECT_EQ((Files{{"QUORBEL.DAT", saved_list(kNewSorted)}, {"QUORBEL.BAK", data_file(kOld)}}), r.files);
 }
 
-// A save that fails leaves the files as they were and the program running
-// with the changed list.
+// A save that fails, each way it can, leaves the files as they were and the
+// program running with the changed list, saying why.
 TEST(QuitSave, FailedSaveKeepsTheFilesAndTheChanges) {
   struct Case {
     const char* what;
     bool read_only;
     uint64_t file_size_limit;
-    const char* message;  // nullptr: any reason
+    void (*prepare)(const std::string& dir);
+    const char* message;
+    const char* reason;  // the system's, on standard error after the message
   } cases[] = {
-      {"read-only folder", true, 0, "Can't Open Output File"},
-      {"disk full during the write", false, 3 * 192 + 100, nullptr},
+      {"read-only folder", true, 0, nullptr, "Can't Open Output File", "Permission denied"},
+      // The new list needs 768 bytes.
+      {"disk full during the write", false, 3 * 192 + 100, nullptr, "Write Error: List Not Saved", "File too large"},
+      {"the backup's name a folder that is not empty", false, 0,
+       [](const std::string& dir) {
+         mkdir((dir + "/QUORBEL.BAK").c_str(), 0755);
+         write_whole_file(dir + "/QUORBEL.BAK/inside", "x");
+       },
+       "Can't Replace QUORBEL.DAT", "Is a directory"},
   };
   for (const Case& c : cases) {
     Session s;
     s.files["QUORBEL.DAT"] = data_file(kOld);
     s.read_only_directory = c.read_only;
     s.file_size_limit = c.file_size_limit;
+    s.prepare = c.prepare;
     s.keys = kTitleKey + input("adams") + kQuit;
     SessionResult r = run_session(s);
     const Screen& m = r.at_script_end;
-    if (c.message) {
-      EXPECT_EQ(c.message, error_line(m)) << c.what;
-    } else {
-      EXPECT_NE("", error_line(m)) << c.what;
-    }
+    EXPECT_EQ(c.message, error_line(m)) << c.what;
     EXPECT_EQ("Commands: ", m.row(21, 26, 35)) << c.what;
     EXPECT_EQ(1, r.state.modified) << c.what;
     EXPECT_EQ(3, r.state.record_count) << c.what;
@@ -151,6 +159,7 @@ TEST(QuitSave, FailedSaveKeepsTheFilesAndTheChanges) {
     EXPECT_EQ(3, r.state.current_record) << c.what;
     EXPECT_EQ("adams", m.row(11, 35, 39)) << c.what;
     EXPECT_TRUE(m.contains("Record: 3")) << c.what;
+    // No backup, and nothing left over.
     EXPECT_EQ((Files{{"QUORBEL.DAT", data_file(kOld)}}), r.files) << c.what;
     // The closed terminal tries again and fails again: the program ends
     // with the terminal restored, says so on standard error, and fails.
@@ -158,7 +167,8 @@ TEST(QuitSave, FailedSaveKeepsTheFilesAndTheChanges) {
     EXPECT_EQ(1, r.exit_status) << c.what;
     EXPECT_TRUE(r.terminal_restored) << c.what;
     EXPECT_EQ("", r.farewell) << c.what;
-    EXPECT_EQ(0u, r.standard_error.find("quorbel: the changed list was not saved: ")) << r.standard_error;
+    EXPECT_EQ(std::string("quorbel: the changed list was not saved: ") + c.message + ": " + c.reason + "\n",
+              r.standard_error);
   }
 }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "store/record.h"
 #include "tests/support/store_fixture.h"
@@ -188,49 +190,63 @@ class FailingSave : public DataFile {
     std::vector<Fields> many(20, Fields{"New", "Record"});
     put_records(many);
   }
-  void expect_nothing_changed() {
-    EXPECT_EQ(old_file_, read_file(kDataFileName));
-    EXPECT_TRUE(leftovers(dir_).empty());
-  }
   std::string old_file_;
 };
 
-TEST_F(FailingSave, WhenNoFileCanBeMadeBesideTheList) {
-  // The list's folder went away after the load.
-  std::string sub = path("sub");
-  ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
-  ASSERT_TRUE(set_list_folder(sub.c_str()));
-  ASSERT_EQ(0, rmdir(sub.c_str()));
-  EXPECT_EQ(SaveResult::CantCreate, save_list());
-  EXPECT_EQ(ENOENT, last_save_error());
-  EXPECT_STREQ("Can't Open Output File", save_result_text(SaveResult::CantCreate));
-  expect_nothing_changed();
-}
+TEST_F(FailingSave, LeavesTheOldListAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool small_file_limit;  // while it saves, room for five of the 21 blocks
+    SaveResult result;
+    const char* text;
+    int error;          // last_save_error()
+    bool backup_folder;  // QUORBEL.BAK is a folder that is not empty
+  };
+  const std::string sub = path("sub");
+  const Case cases[] = {
+      {"the list's folder went away after the load",
+       [&] {
+         ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+         ASSERT_TRUE(set_list_folder(sub.c_str()));
+         ASSERT_EQ(0, rmdir(sub.c_str()));
+       },
+       false, SaveResult::CantCreate, "Can't Open Output File", ENOENT, false},
+      {"the disk fills up", [] {}, true, SaveResult::WriteError, "Write Error: List Not Saved", EFBIG, false},
+      {"no file can take the backup's name",
+       [&] {
+         ASSERT_EQ(0, mkdir(path(kBackupFileName).c_str(), 0755));
+         write_file(std::string(kBackupFileName) + "/inside", "x");
+       },
+       false, SaveResult::CantReplace, "Can't Replace QUORBEL.DAT", EISDIR, true},
+  };
+  for (const Case& c : cases) {
+    c.prepare();
+    rlimit old_limit;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
+    rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.small_file_limit) {
+      ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    }
+    SaveResult saved = save_list();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
 
-TEST_F(FailingSave, WhenTheDiskFillsUp) {
-  rlimit old_limit;
-  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
-  rlimit small = old_limit;
-  small.rlim_cur = 1000;  // room for five of the 21 blocks
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-  SaveResult saved = save_list();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(SaveResult::WriteError, saved);
-  EXPECT_STREQ("Write Error: List Not Saved", save_result_text(saved));
-  expect_nothing_changed();
-  EXPECT_FALSE(exists(kBackupFileName));
-}
-
-TEST_F(FailingSave, WhenTheBackupCannotBeMade) {
-  // The backup's name is a folder that is not empty: no file can take it.
-  ASSERT_EQ(0, mkdir(path(kBackupFileName).c_str(), 0755));
-  write_file(std::string(kBackupFileName) + "/inside", "x");
-  EXPECT_EQ(SaveResult::CantReplace, save_list());
-  EXPECT_STREQ("Can't Replace QUORBEL.DAT", save_result_text(SaveResult::CantReplace));
-  expect_nothing_changed();
-  EXPECT_EQ("x", read_file(std::string(kBackupFileName) + "/inside"));
+    EXPECT_EQ(c.result, saved) << c.what;
+    EXPECT_STREQ(c.text, save_result_text(saved)) << c.what;
+    EXPECT_EQ(c.error, last_save_error()) << c.what;
+    EXPECT_EQ(old_file_, read_file(kDataFileName)) << c.what;
+    EXPECT_TRUE(leftovers(dir_).empty()) << c.what;
+    if (c.backup_folder) {
+      EXPECT_EQ("x", read_file(std::string(kBackupFileName) + "/inside")) << c.what;
+      remove_tree(path(kBackupFileName));
+    } else {
+      EXPECT_FALSE(exists(kBackupFileName)) << c.what;
+    }
+    ASSERT_TRUE(set_list_folder(dir_.c_str()));
+  }
 }
 
 // Without hard links the backup is a flushed copy; either way it is the old list.
@@ -242,41 +258,6 @@ TEST_F(FailingSave, ButAGoodSaveKeepsTheOldListAsBackup) {
     EXPECT_EQ(old_file_, read_file(kBackupFileName)) << links;
     EXPECT_EQ(192u * 21, read_file(kDataFileName).size()) << links;
     EXPECT_TRUE(leftovers(dir_).empty()) << links;
-  }
-}
-
-// The whole program: a changed list that cannot be saved when the user
-// quits leaves the old file as it was, says why, and keeps the program going.
-TEST(DataFileSession, AFailedSaveAtQuitLeavesTheOldFile) {
-  struct Case {
-    uint64_t file_size_limit;
-    bool read_only_directory;
-    void (*prepare)(const std::string& dir);
-    std::string message;
-  } cases[] = {
-      {1000, false, nullptr, "Write Error: List Not Saved"},  // the new list needs 1,344 bytes
-      {0, true, nullptr, "Can't Open Output File"},
-      // The backup's name is a folder that is not empty.
-      {0, false,
-       [](const std::string& dir) {
-         mkdir((dir + "/" + kBackupFileName).c_str(), 0755);
-         write_whole_file(dir + "/" + kBackupFileName + "/inside", "x");
-       },
-       "Can't Replace QUORBEL.DAT"},
-  };
-  for (const Case& c : cases) {
-    Session s;
-    std::string old_file = data_file({{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
-    s.files[kDataFileName] = old_file;
-    s.file_size_limit = c.file_size_limit;
-    s.read_only_directory = c.read_only_directory;
-    s.prepare = c.prepare;
-    s.keys = std::string(" iZed") + std::string(11, kEnter) + kEsc + "y" + kEnter;
-    SessionResult r = run_session(s);
-    EXPECT_EQ(c.message, error_line(r.at_script_end));
-    EXPECT_EQ(old_file, r.files[kDataFileName]) << c.message;
-    EXPECT_EQ(1u, r.files.size()) << c.message;  // no backup, nothing left over
-    EXPECT_EQ(6, r.state.record_count) << c.message;  // the changed list is still there
   }
 }
 
