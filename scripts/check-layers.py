@@ -39,9 +39,6 @@ ALLOWED = {
 # Includes that still run against the table while the tree is being put in
 # order; each is a fault to mend, and the list only ever shrinks.
 KNOWN = {
-    ("jobs/page_jobs.cpp", "print/page_output.h"),
-    ("jobs/page_jobs.cpp", "print/printer.h"),
-    ("print/page_output.h", "pages/page_job.h"),
     ("tests/fakes/fake.cpp", "screen/console.h"),
     ("tests/fakes/fake.h", "store/record.h"),
     ("tests/fakes/terminal_fake.cpp", "screen/console.h"),
