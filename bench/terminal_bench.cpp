@@ -41,7 +41,8 @@ void BM_NextRecordBytes(benchmark::State& st) {
   static uint8_t block[3 * kRecordSize];
   reset_record_state();
   store_memory = block;
-  state.store_paragraphs = 3 * kRecordSize / kParagraph;  // the memory panel sets the capacity from it
+  state.store_paragraphs = 3 * kRecordSize / kParagraph;
+  state.capacity = capacity_for(state.store_paragraphs);
   state.record_count = 2;
   AddressRecord& a = *record_slot(1);
   put(a.last_name, 20, "Smith");

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/text.h"
 #include "screen/colours.h"
 #include "screen/line_editor.h"
 #include "screen/panels.h"
@@ -90,6 +91,5 @@ void search_records() {
 }
 
 void upcase_in_place(char* text) {
-  for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 0x20);
+  for (; *text; ++text) *text = ascii_upper(*text);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"  // append_utf8
+
 enum class Charset { Utf8, Utf16Le, Utf16Be, Windows1252 };
 
 const char* charset_name(Charset charset);
@@ -31,6 +33,5 @@ void append_from_charset(std::string_view bytes, std::string_view charset, std::
 // One code point from UTF-8 at `at`, which it moves on; a malformed
 // sequence gives U+FFFD and moves one byte.
 char32_t next_code_point(const char*& at, const char* end);
-void append_utf8(char32_t code, std::string& out);
 
 #endif  // QUORBEL_CONTACTS_CHARSET_H

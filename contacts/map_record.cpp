@@ -7,6 +7,7 @@
 #include "contacts/charset.h"
 #include "contacts/pc_text.h"
 #include "contacts/text_util.h"
+#include "store/record_text.h"
 
 namespace {
 
@@ -671,24 +672,7 @@ bool adopt_category_names(const Contact& c, CategoryTable& table) {
 }
 
 std::string record_name_line(const AddressRecord& r) {
-  size_t last = field_length(r.last_name, sizeof r.last_name);
-  size_t first = field_length(r.first_name, sizeof r.first_name);
-  size_t middle = field_length(r.middle_name, sizeof r.middle_name);
-  std::string out;
-  append_field_utf8(r.last_name, last, out);
-  if (first != 0 || middle != 0) {
-    out.append(", ");
-    append_field_utf8(r.first_name, first, out);
-    out.push_back(' ');
-    if (last + first + middle > 35 && middle > 0) {
-      append_field_utf8(r.middle_name, 1, out);
-      out.push_back('.');
-    } else {
-      append_field_utf8(r.middle_name, middle, out);
-    }
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  return utf8_text(name_line(r, NameRule::Printed, TrailingBlanks::Trimmed));
 }
 
 std::string duplicate_key(const AddressRecord& r) {

@@ -81,6 +81,7 @@ void start_up() {
 
   draw_window(memory_window, "Memory", ColourRole::Brown, ColourRole::LightMagenta);
   clear_window_interior(memory_window);
+  state.capacity = capacity_for(state.store_paragraphs);
   show_memory_panel();
 
   clear_store();

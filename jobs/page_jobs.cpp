@@ -6,16 +6,18 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jobs/job.h"
 #include "platform/printer.h"
-#include "print/page_output.h"
-#include "print/printer.h"
-#include "sheets/config.h"
+#include "platform/text.h"
 #include "sheets/layout.h"
+#include "sheets/page_build.h"
+#include "sheets/settings.h"
 #include "sheets/sheet.h"
 #include "store/record.h"
+#include "store/record_text.h"
 
 namespace {
 
@@ -39,12 +41,9 @@ void add_output_options(CLI::App* command, OutputOptions& o) {
   file->excludes(print);
 }
 
-bool ends_with_lower(const std::string& path, const char* end) {
-  std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-  for (char& c : tail) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return tail == end;
+// Whether the path ends in `end` (".pdf", ".png"), letter case aside.
+bool has_ending(const std::string& path, std::string_view end) {
+  return path.size() >= end.size() && equals_ascii_nocase(std::string_view(path).substr(path.size() - end.size()), end);
 }
 
 // Usage errors of -o and --print; gives whether the file is a picture.
@@ -55,8 +54,8 @@ bool check_output(const OutputOptions& o, bool& png) {
     return false;
   }
   if (!o.file.empty()) {
-    png = ends_with_lower(o.file, ".png");
-    if (!png && !ends_with_lower(o.file, ".pdf")) {
+    png = has_ending(o.file, ".png");
+    if (!png && !has_ending(o.file, ".pdf")) {
       say("-o " + o.file + ": the file's name must end in .pdf or .png");
       return false;
     }
@@ -66,31 +65,16 @@ bool check_output(const OutputOptions& o, bool& png) {
 
 // Reads the settings file. False, with the file and line on standard
 // error, when it is there but wrong.
-bool read_settings(PageSettings& settings) {
+bool load_settings(PageSettings& settings) {
   std::string error;
-  if (read_config(config_path(), settings, error) == ConfigRead::Bad) {
+  if (read_settings(settings_path(), settings, error) == SettingsRead::Bad) {
     say(error);
     return false;
   }
   return true;
 }
 
-std::string record_name(uint16_t n) {
-  uint16_t remembered = state.current_record;
-  state.current_record = n;
-  unpack_current_record();
-  std::string name = cp437_to_utf8(current.last_name);
-  state.current_record = remembered;
-  unpack_current_record();
-  return name;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+std::string record_name(uint16_t n) { return utf8_text(field_text(record_slot(n)->last_name)); }
 
 // The categories a run is limited to, by number (1 to 8) or by name.
 struct Selection {
@@ -126,19 +110,20 @@ bool select_records(const Selection& s, std::vector<uint16_t>& records, bool& li
   }
   CategoryMask mask = 0;
   for (const std::string& c : s.categories) {
-    if (c.size() == 1 && c[0] >= '1' && c[0] <= '8') {
-      mask = static_cast<CategoryMask>(mask | (1u << (c[0] - '1')));
+    CategoryMask digit = c.size() == 1 ? category_mask_from_digits(1, c.data()) : 0;
+    if (digit != 0) {
+      mask = static_cast<CategoryMask>(mask | digit);
       continue;
     }
     int found = -1;
     for (int k = 0; k < kCategoryCount; ++k) {
-      if (category_table.names[k][0] != 0 && lower(category_table.names[k]) == lower(c)) found = k;
+      if (category_table.names[k][0] != 0 && equals_ascii_nocase(category_table.names[k], c)) found = k;
     }
     if (found < 0) {
       std::string known;
       for (int k = 0; k < kCategoryCount; ++k) {
         if (category_table.names[k][0] == 0) continue;
-        known += (known.empty() ? "" : ", ") + std::to_string(k + 1) + " " + cp437_to_utf8(category_table.names[k]);
+        known += (known.empty() ? "" : ", ") + std::to_string(k + 1) + " " + utf8_text(category_table.names[k]);
       }
       say("--category " + c + ": no such category" + (known.empty() ? "" : " (the list has " + known + ")"));
       status = kJobUsage;
@@ -235,12 +220,12 @@ struct LabelOptions {
 
 int run_labels(const LabelOptions& o, const JobContext& context) {
   PageSettings settings;
-  if (!read_settings(settings)) return kJobUsage;
+  if (!load_settings(settings)) return kJobUsage;
   bool png = false;
   if (!check_output(o.output, png)) return kJobUsage;
   std::string name = !o.sheet.empty() ? o.sheet : settings.sheet;
   if (name.empty()) {
-    say("which sheet? give --sheet NAME or set sheet in " + config_path() + " ('quorbel sheets' lists them)");
+    say("which sheet? give --sheet NAME or set sheet in " + settings_path() + " ('quorbel sheets' lists them)");
     return kJobUsage;
   }
   LabelRun run;
@@ -260,7 +245,7 @@ int run_labels(const LabelOptions& o, const JobContext& context) {
     return kJobUsage;
   }
   if (!offset_keeps_text_on_page(run.sheet, run.offset)) {
-    say("the offset " + (o.offset.empty() ? "of " + config_path() : o.offset) +
+    say("the offset " + (o.offset.empty() ? "of " + settings_path() : o.offset) +
         " moves the labels' text off the page of " + run.sheet.name);
     return kJobUsage;
   }
@@ -282,12 +267,12 @@ struct EnvelopeOptions {
 
 int run_envelopes(const EnvelopeOptions& o, const JobContext& context) {
   PageSettings settings;
-  if (!read_settings(settings)) return kJobUsage;
+  if (!load_settings(settings)) return kJobUsage;
   bool png = false;
   if (!check_output(o.output, png)) return kJobUsage;
   std::string name = !o.size.empty() ? o.size : settings.envelope;
   if (name.empty()) {
-    say("which envelope? give --size 10, dl, c5 or c6, or set envelope in " + config_path());
+    say("which envelope? give --size 10, dl, c5 or c6, or set envelope in " + settings_path());
     return kJobUsage;
   }
   const EnvelopeSize* size = find_envelope(name);
@@ -320,7 +305,7 @@ struct DirectoryOptions {
 
 int run_directory(const DirectoryOptions& o, const JobContext& context) {
   PageSettings settings;
-  if (!read_settings(settings)) return kJobUsage;
+  if (!load_settings(settings)) return kJobUsage;
   if (!o.pdf) {
     say("the directory is typeset as a PDF: give --pdf (the full-screen program's d prints it as text)");
     return kJobUsage;

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <exception>
+#include <memory>
 #include <set>
+#include <string>
 
 #include "pages/page_job.h"
 
@@ -20,15 +22,14 @@ namespace {
 constexpr const char* kFamily = "DejaVu Sans";
 constexpr double kHairline = 0.5;
 
-void say(PageResult* result, const std::string& why) {
-  std::snprintf(result->message, sizeof result->message, "%s", why.c_str());
-}
+void say(PageResult* result, const char* why) { std::snprintf(result->message, sizeof result->message, "%s", why); }
 
 struct Output {
   const PageJob* job;
 };
 
-cairo_status_t write_output(void* closure, const unsigned char* data, unsigned int length) {
+// Called from inside cairo, which no exception may cross.
+cairo_status_t write_output(void* closure, const unsigned char* data, unsigned int length) noexcept {
   const PageJob* job = static_cast<Output*>(closure)->job;
   return job->write(job->closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
@@ -243,7 +244,7 @@ bool check_job(const PageJob* job, PageResult* result) {
     return false;
   }
   for (uint32_t p = 0; p < job->page_count; ++p) {
-    const PagePage& page = job->pages[p];
+    const PageContents& page = job->pages[p];
     if (page.first_text + page.text_count > job->text_count ||
         page.first_shape + page.shape_count > job->shape_count) {
       say(result, "a page of the job reaches past its texts or shapes");
@@ -259,13 +260,14 @@ bool check_job(const PageJob* job, PageResult* result) {
   return true;
 }
 
-}  // namespace
+struct SurfaceDestroyer {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDestroyer {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
 
-extern "C" __attribute__((visibility("default"))) bool quorbel_draw_pages(const PageJob* job, PageResult* result) {
-  result->done = false;
-  result->message[0] = 0;
-  result->cut_count = 0;
-  result->pages_written = 0;
+bool draw_job(const PageJob* job, PageResult* result) {
   if (!check_job(job, result)) return false;
 
   Typesetter typesetter;
@@ -274,15 +276,16 @@ extern "C" __attribute__((visibility("default"))) bool quorbel_draw_pages(const 
   Output output{job};
   bool png = job->output == kOutputPng;
   double dots = QUORBEL_PNG_DOTS_PER_INCH / 72.0;
-  cairo_surface_t* surface =
+  std::unique_ptr<cairo_surface_t, SurfaceDestroyer> surface(
       png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(job->page_width * dots - 1e-6)),
                                        static_cast<int>(std::ceil(job->page_height * dots - 1e-6)))
-          : cairo_pdf_surface_create_for_stream(write_output, &output, job->page_width, job->page_height);
+          : cairo_pdf_surface_create_for_stream(write_output, &output, job->page_width, job->page_height));
   if (!png) {
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, job->title != nullptr ? job->title : "");
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Quorbel");
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, job->title != nullptr ? job->title : "");
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quorbel");
   }
-  cairo_t* cr = cairo_create(surface);
+  std::unique_ptr<cairo_t, ContextDestroyer> context(cairo_create(surface.get()));
+  cairo_t* cr = context.get();
   if (png) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -295,28 +298,49 @@ extern "C" __attribute__((visibility("default"))) bool quorbel_draw_pages(const 
 
   uint32_t pages = png ? 1 : job->page_count;
   for (uint32_t p = 0; p < pages && cairo_status(cr) == CAIRO_STATUS_SUCCESS; ++p) {
-    const PagePage& page = job->pages[p];
+    const PageContents& page = job->pages[p];
     for (uint32_t k = 0; k < page.shape_count; ++k) draw_shape(cr, job->shapes[page.first_shape + k]);
     for (uint32_t k = 0; k < page.text_count; ++k) typesetter.draw(cr, *job, job->texts[page.first_text + k]);
     if (!png) cairo_show_page(cr);
     ++result->pages_written;
   }
   cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  if (status == CAIRO_STATUS_SUCCESS && png) status = cairo_surface_write_to_png_stream(surface, write_output, &output);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
+  context.reset();
+  if (status == CAIRO_STATUS_SUCCESS && png) {
+    status = cairo_surface_write_to_png_stream(surface.get(), write_output, &output);
+  }
+  cairo_surface_finish(surface.get());
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
+  surface.reset();
 
   for (uint32_t record : typesetter.cut) {
     if (result->cut_count < result->cut_capacity) result->cut_records[result->cut_count] = record;
     ++result->cut_count;
   }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    say(result, status == CAIRO_STATUS_WRITE_ERROR ? "the output could not be written"
-                                                   : std::string("cairo: ") + cairo_status_to_string(status));
+  if (status == CAIRO_STATUS_WRITE_ERROR) {
+    say(result, "the output could not be written");
     return false;
   }
-  result->done = true;
+  if (status != CAIRO_STATUS_SUCCESS) {
+    std::snprintf(result->message, sizeof result->message, "cairo: %s", cairo_status_to_string(status));
+    return false;
+  }
   return true;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) bool quorbel_draw_pages(const PageJob* job,
+                                                                         PageResult* result) noexcept {
+  result->message[0] = 0;
+  result->cut_count = 0;
+  result->pages_written = 0;
+  try {
+    return draw_job(job, result);
+  } catch (const std::exception& e) {
+    std::snprintf(result->message, sizeof result->message, "the pages could not be drawn: %s", e.what());
+  } catch (...) {
+    say(result, "the pages could not be drawn");
+  }
+  return false;
 }

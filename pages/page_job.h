@@ -17,7 +17,7 @@ extern "C" {
 
 // Raised whenever the structures below change shape, so that a program and
 // a module of different builds refuse each other.
-#define QUORBEL_PAGE_JOB_VERSION 2
+#define QUORBEL_PAGE_JOB_VERSION 3
 
 // Left: every line starts at the box's left edge. Centre: each line in the
 // middle of the box's width.
@@ -57,7 +57,7 @@ struct PageShape {
 };
 
 // The texts and shapes of one page: ranges of PageJob.texts and .shapes.
-struct PagePage {
+struct PageContents {
   uint32_t first_text;
   uint32_t text_count;
   uint32_t first_shape;
@@ -70,15 +70,16 @@ enum PageOutput : uint8_t {
 };
 #define QUORBEL_PNG_DOTS_PER_INCH 150
 
-// Takes each piece of output as it is made; false stops the drawing.
-typedef bool (*PageWrite)(void* closure, const unsigned char* data, size_t length);
+// Takes each piece of output as it is made; false stops the drawing. It is
+// called from inside cairo, which no exception may cross.
+typedef bool (*PageWrite)(void* closure, const unsigned char* data, size_t length) noexcept;
 
 struct PageJob {
   uint32_t version;  // QUORBEL_PAGE_JOB_VERSION
   double page_width;
   double page_height;
   const char* title;  // the PDF's title
-  const PagePage* pages;
+  const PageContents* pages;
   uint32_t page_count;
   const PageText* texts;
   uint32_t text_count;
@@ -92,17 +93,20 @@ struct PageJob {
 };
 
 struct PageResult {
-  bool done;              // all pages drawn and written
-  char message[256];      // why not, when not done
+  char message[256];      // why not, when the drawing failed
   uint32_t* cut_records;  // the caller's room for the records whose text was cut, each once
   uint32_t cut_capacity;
   uint32_t cut_count;     // how many there were (more than the room: only the first are kept)
   uint32_t pages_written;
 };
 
-// Draws the job; true when done. `result` says what happened either way.
-typedef bool (*QuorbelDrawPages)(const PageJob* job, PageResult* result);
-bool quorbel_draw_pages(const PageJob* job, PageResult* result);
+// Draws the job; true when all pages were drawn and written. `result` says
+// what happened either way. The module runs on the shared C++ runtime and
+// the program that loads it on a static copy of its own, so no exception
+// can pass between them: a failure of any kind comes back as false with
+// its message.
+typedef bool (*QuorbelDrawPages)(const PageJob* job, PageResult* result) noexcept;
+bool quorbel_draw_pages(const PageJob* job, PageResult* result) noexcept;
 
 #define QUORBEL_DRAW_PAGES_SYMBOL "quorbel_draw_pages"
 }

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/printer.h"
-#include "print/page_output.h"
+#include "platform/text.h"
+#include "print/sheet_printing.h"
 #include "screen/colours.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
-#include "store/record.h"
+#include "store/record_text.h"
 
 DirectoryLayout directory_layout;
 
@@ -22,27 +22,17 @@ void print_footer(PrinterStream& stream) {
 }
 
 // Copies text into a row line from `column` on; what would fall past the
-// line's last column is dropped. Gives the column after the text.
-int put_text(char* line, int column, const char* text) {
-  for (; *text != 0; ++text, ++column) {
-    if (column < kRowColumns) line[column] = *text;
+// line's last column is dropped.
+void put_text(char* line, int column, const std::string& text) {
+  for (char c : text) {
+    if (column == kRowColumns) return;
+    line[column++] = c;
   }
-  return column;
 }
 
 }  // namespace
 
-void compose_directory_entry(char (&lines)[3][kNameLineSize]) {
-  compose_name_line(lines[0]);
-  std::strcpy(lines[1], current.address);
-  std::strcpy(lines[2], current.city);
-  if (current.city[0] != 0) std::strcat(lines[2], ", ");
-  std::strcat(lines[2], current.state);
-  std::strcat(lines[2], "  ");
-  std::strcat(lines[2], current.zip_code);
-}
-
-void place_entry(EntrySide side) {
+void place_entry(EntrySide side, const AddressRecord& record) {
   DirectoryLayout& d = directory_layout;
   int start = 0;
   if (side == EntrySide::Left) {
@@ -53,8 +43,7 @@ void place_entry(EntrySide side) {
   } else {
     start = kRightEntryColumn;
   }
-  char lines[3][kNameLineSize];
-  compose_directory_entry(lines);
+  AddressLines lines = address_lines(record, AddressBlock::DirectoryEntry);
   for (int k = 0; k < 3; ++k) put_text(d.row_lines[k], start, lines[k]);
 }
 
@@ -71,17 +60,17 @@ void print_directory_row(PrinterStream& stream) {
   }
 }
 
-void print_directory_entry(PrinterStream& stream) {
+void print_directory_entry(PrinterStream& stream, const AddressRecord& record) {
   DirectoryLayout& d = directory_layout;
   if (d.lines_on_page == 0) {
     printer_print(stream, "    Quorbel by TELVO -- Directory Listing\n\n");
     d.lines_on_page = 2;
   }
   if (!d.left_entry_pending) {
-    place_entry(EntrySide::Left);
+    place_entry(EntrySide::Left, record);
     d.left_entry_pending = true;
   } else {
-    place_entry(EntrySide::Right);
+    place_entry(EntrySide::Right, record);
     print_directory_row(stream);
     d.left_entry_pending = false;
   }
@@ -98,8 +87,7 @@ bool ask_directory_records(std::vector<uint16_t>& records, bool& none_found) {
   std::memset(answer, 0, sizeof answer);
   CategoryMask selection = 0;
   edit_line("Print All Or By Category [a/c]? ", answer, attr(ColourRole::Cyan), 1);
-  char choice = answer[0];
-  if (choice >= 'a' && choice <= 'z') choice = static_cast<char>(choice - 32);
+  char choice = ascii_upper(answer[0]);
   if (choice != 'A' && choice != 'C') {
     show_error("Directory Print Aborted");
     return false;
@@ -146,11 +134,14 @@ void directory_command() {
     return;
   }
 
+  // The walk goes through the current record and ends with the working
+  // copy unpacked again from the store, as every walk of the list does;
+  // the entries' text comes from the record itself.
   uint16_t remembered = state.current_record;
   for (uint16_t n : records) {
     state.current_record = n;
     unpack_current_record();
-    print_directory_entry(stream);
+    print_directory_entry(stream, *record_slot(n));
   }
 
   // Close the listing, unless categories were chosen and none matched.

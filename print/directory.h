@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "print/printer.h"
+#include "print/printer_stream.h"
+#include "store/record.h"
 
 // D: prints the paged two-column telephone directory: as text, or set in
 // type on the paper of the settings file when it says print_on_sheet = yes.
@@ -24,17 +25,13 @@ extern DirectoryLayout directory_layout;
 
 enum class EntrySide { Left, Right };
 
-// Adds the record in the working copy to the directory: the heading first
-// when the page is new, the row when it is complete.
-void print_directory_entry(PrinterStream& stream);
-// Writes the working copy's three lines into the row lines from column 0
+// Adds a record to the directory: the heading first when the page is new,
+// the row when it is complete.
+void print_directory_entry(PrinterStream& stream, const AddressRecord& record);
+// Writes the record's three lines into the row lines from column 0
 // (blanking them first) or from column 40.
-void place_entry(EntrySide side);
+void place_entry(EntrySide side, const AddressRecord& record);
 // Prints the three row lines and an empty line; ends the page when full.
 void print_directory_row(PrinterStream& stream);
-
-// The three lines of the working copy's entry: the name line, the address,
-// and the city (", " only after a city), the state, two blanks and the zip.
-void compose_directory_entry(char (&lines)[3][kNameLineSize]);
 
 #endif  // QUORBEL_PRINT_DIRECTORY_H

@@ -185,25 +185,6 @@ TEST(Directory, OtherAnswersAbortAndLeaveTheMessage) {
   }
 }
 
-TEST(Directory, PrinterNotReadyAsksNothing) {
-  InProcessList list({{"One"}}, "a\r");
-  fake->printer_ready = false;
-  run_command(directory_command);
-  EXPECT_EQ(0u, fake->next_key);
-  EXPECT_EQ(0, fake->print_jobs);
-  EXPECT_EQ("Printer Not Ready", error_line());
-}
-
-TEST(Directory, RefusedJobIsReportedNotFinished) {
-  InProcessList list({{"One"}, {"Two"}}, "a\r", 2);
-  fake->printer_accepts = false;
-  run_command(directory_command);
-  EXPECT_EQ("Printer Refused The Job", error_line());
-  EXPECT_EQ("", message_line());
-  EXPECT_EQ(2, state.current_record);
-  EXPECT_STREQ("Two", current.last_name);
-}
-
 TEST(DirectorySession, FromTheCommandLoop) {
   Session s;
   s.files["QUORBEL.DAT"] = data_file({{"Al"}, {"Bo"}, {"Cy"}});

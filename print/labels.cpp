@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/printer.h"
-#include "print/page_output.h"
+#include "platform/text.h"
+#include "print/sheet_printing.h"
 #include "screen/colours.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
-#include "store/record.h"
+#include "store/record_text.h"
 
 namespace {
 
@@ -19,8 +19,7 @@ bool ask_label_records(std::vector<uint16_t>& records) {
   char answer[9];
   std::memset(answer, 0, sizeof answer);
   edit_line("Print All, By Category, Record [a/c/r]? ", answer, attr(ColourRole::Cyan), 1);
-  char choice = answer[0];
-  if (choice >= 'a' && choice <= 'z') choice = static_cast<char>(choice - 32);
+  char choice = ascii_upper(answer[0]);
 
   if (choice == 'A') {
     show_message("Printing Labels");
@@ -79,22 +78,9 @@ void sheet_labels_command(const PageSettings& settings, const char* destination)
 
 }  // namespace
 
-void compose_label_lines(char (&lines)[3][kLabelLineSize]) {
-  compose_name_line(lines[0]);
-  std::strcpy(lines[1], current.address);
-  std::strcpy(lines[2], current.city);
-  if (current.city[0] != 0) {
-    std::strcat(lines[2], ", ");
-    std::strcat(lines[2], current.state);
-  }
-  std::strcat(lines[2], "  ");
-  std::strcat(lines[2], current.zip_code);
-}
-
-void print_label(PrinterStream& stream) {
-  char lines[3][kLabelLineSize];
-  compose_label_lines(lines);
-  printer_print(stream, "%s\n%s\n%s\n\n\n\n", lines[0], lines[1], lines[2]);
+void print_label(PrinterStream& stream, const AddressRecord& record) {
+  AddressLines lines = address_lines(record, AddressBlock::Label);
+  printer_print(stream, "%s\n%s\n%s\n\n\n\n", lines[0].c_str(), lines[1].c_str(), lines[2].c_str());
 }
 
 void labels_command() {
@@ -102,11 +88,14 @@ void labels_command() {
   PrinterStream stream = open_printer_stream("Quorbel Labels");
   std::vector<uint16_t> records;
   if (ask_label_records(records)) {
+    // The walk goes through the current record and ends with the working
+    // copy unpacked again from the store, as every walk of the list does;
+    // the labels' text comes from the record itself.
     uint16_t remembered = state.current_record;
     for (uint16_t n : records) {
       state.current_record = n;
       unpack_current_record();
-      print_label(stream);
+      print_label(stream, *record_slot(n));
     }
     state.current_record = remembered;
     unpack_current_record();

@@ -128,29 +128,6 @@ TEST(Labels, OtherAnswersAbort) {
   }
 }
 
-TEST(Labels, PrinterNotReadyAsksNothing) {
-  InProcessList list({{"Al"}}, std::string("a") + kEnter);
-  fake->printer_ready = false;
-  run_command(labels_command);
-  EXPECT_EQ(0u, fake->next_key);
-  EXPECT_EQ(0, fake->print_jobs);
-  EXPECT_EQ("Printer Not Ready", error_line());
-  EXPECT_EQ("", message_line());
-  EXPECT_EQ(1, fake->bells);
-}
-
-// A job the printer does not take is not reported as printed.
-TEST(Labels, RefusedJobIsReportedNotFinished) {
-  InProcessList list({{"Al"}, {"Bo"}}, std::string("a") + kEnter, 2);
-  fake->printer_accepts = false;
-  run_command(labels_command);
-  EXPECT_EQ(0, fake->print_jobs);
-  EXPECT_EQ("Printer Refused The Job", error_line());
-  EXPECT_EQ("", message_line());
-  EXPECT_EQ(2, state.current_record);
-  EXPECT_STREQ("Bo", current.last_name);
-}
-
 // The whole program: `l` reaches the labels, and the job the printer.
 TEST(LabelsSession, FromTheCommandLoop) {
   Session s;

@@ -1,12 +1,13 @@
 #include "screen/panels.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "store/record.h"
+#include "store/record_text.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ constexpr const char* kHeaderTitle = kProductTitle;
 // Text from a record or the file header is data: write_cells shows every
 // byte as its glyph, so a stray 0x0A in a loaded record cannot throw the
 // rest of the field into the next window.
-void print_field_at(int column, int row, const char* text, uint8_t attribute) {
+void print_field_at(int column, int row, const std::string& text, uint8_t attribute) {
   set_cursor(row, column);
-  write_cells(text, attribute);
+  write_cells(text.c_str(), attribute);
 }
 
 void print_memory_figure(int row, const char* label, long value) {
@@ -41,10 +42,7 @@ void show_header_panel() {
   draw_window(header_window, kHeaderTitle, ColourRole::Green, ColourRole::Yellow);
   clear_window_interior(header_window);
 
-  uint16_t shown = state.current_record;
-  state.current_record = 0;
-  unpack_current_record();
-  state.current_record = shown;
+  unpack_header();
 
   const uint8_t label = attr(ColourRole::Green);
   const uint8_t value = attr(ColourRole::Yellow);
@@ -61,7 +59,6 @@ void show_header_panel() {
 void show_memory_panel() {
   const long paragraphs = state.store_paragraphs;
   const long base = static_cast<long>(state.store_base / kParagraph);
-  state.capacity = capacity_for(state.store_paragraphs);
   print_memory_figure(2, "Total    :", (base + paragraphs) * kParagraph);
   print_memory_figure(3, "In Use   :", 655360L - paragraphs * kParagraph);
   print_memory_figure(4, "Space    :", paragraphs * kParagraph / kRecordSize);
@@ -89,34 +86,13 @@ void show_record_fields() {
   const int left = record_window.left;
   const int top = record_window.top;
 
-  // The name line: long names give way to the middle initial.
-  size_t n = std::strlen(current.last_name) + std::strlen(current.first_name) + std::strlen(current.middle_name) + 3;
-  print_field_at(left + 11, top + 2, current.last_name, data);
-  if (current.first_name[0] || current.middle_name[0]) {
-    write_text(", ", data);
-    write_cells(current.first_name, data);
-    write_text(" ", data);
-    if (n > 41) {
-      if (current.middle_name[0]) {
-        char initial[3] = {current.middle_name[0], '.', 0};
-        write_cells(initial, data);
-      }
-    } else {
-      write_cells(current.middle_name, data);
-    }
-  }
-
-  print_field_at(left + 11, top + 3, current.address, data);
-
-  print_field_at(left + 11, top + 4, current.city, data);
-  if (current.city[0]) write_text(", ", data);
-  write_cells(current.state, data);
-  write_text("  ", data);
-  write_cells(current.zip_code, data);
-
-  print_field_at(left + 11, top + 6, current.phone_number, data);
-  print_field_at(left + 38, top + 6, current.birthday, data);
-  print_field_at(left + 11, top + 7, current.notes, data);
+  // The record the working copy was unpacked from.
+  const AddressRecord& record = *record_slot(state.current_record);
+  AddressLines lines = address_lines(record, AddressBlock::RecordPanel);
+  for (int k = 0; k < 3; ++k) print_field_at(left + 11, top + 2 + k, lines[k], data);
+  print_field_at(left + 11, top + 6, std::string(field_text(record.phone_number)), data);
+  print_field_at(left + 38, top + 6, std::string(field_text(record.birthday)), data);
+  print_field_at(left + 11, top + 7, std::string(field_text(record.notes)), data);
 
   show_categories_panel();
 }

@@ -5,7 +5,7 @@
 
 // Draws the header window: title, record count, last update, message labels.
 void show_header_panel();
-// Fills the memory panel and sets the store's capacity.
+// Fills the memory panel: the store's block as it was obtained.
 void show_memory_panel();
 // The record window's frame, titled with the current record number, and labels.
 void draw_record_window();

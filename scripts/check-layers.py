@@ -36,14 +36,6 @@ ALLOWED = {
     "tests/fakes": {"platform"},
 }
 
-# Includes that still run against the table while the tree is being put in
-# order; each is a fault to mend, and the list only ever shrinks.
-KNOWN = {
-    ("jobs/page_jobs.cpp", "print/page_output.h"),
-    ("jobs/page_jobs.cpp", "print/printer.h"),
-    ("print/page_output.h", "pages/page_job.h"),
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -71,8 +63,6 @@ def main():
                 for included in INCLUDE.findall(text):
                     to = folder_of(included)
                     if to in ("", folder) or to in ALLOWED[folder] or included in ALLOWED[folder]:
-                        continue
-                    if (relative, included) in KNOWN:
                         continue
                     faults.append(f"{relative}: includes {included}: {folder}/ may include only "
                                   f"{', '.join(sorted(ALLOWED[folder])) or 'itself'}")

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "platform/text.h"
 #include "sheets/length.h"
 
 namespace {
@@ -47,15 +48,15 @@ struct Source {
   }
 };
 
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == ' ') c = '-';
-  }
+// A brand or part as it stands in a sheet's name: small letters, a hyphen
+// for each blank.
+std::string name_part(const std::string& text) {
+  std::string s = ascii_lowered(text);
+  std::replace(s.begin(), s.end(), ' ', '-');
   return s;
 }
 
-std::string sheet_name(const std::string& brand, const std::string& part) { return lower(brand) + "-" + lower(part); }
+std::string sheet_name(const std::string& brand, const std::string& part) { return name_part(brand) + "-" + name_part(part); }
 
 bool fail(const Source& source, const pugi::xml_node& node, const std::string& why, std::string& error) {
   error = source.path + ":" + std::to_string(source.line_of(node)) + ": " + why;
@@ -250,7 +251,7 @@ bool read_template_folders(const std::vector<std::string>& folders, std::vector<
         size_t before = sheets.size();
         if (!read_template(source, node, papers, sheets, equivalents, error)) return false;
         if (sheets.size() > before) {
-          parts.push_back({lower(node.attribute("brand").value()), lower(node.attribute("part").value()), before});
+          parts.push_back({name_part(node.attribute("brand").value()), name_part(node.attribute("part").value()), before});
         }
       }
     }
@@ -260,15 +261,15 @@ bool read_template_folders(const std::vector<std::string>& folders, std::vector<
   // of a left-out kind, or of a part no file has, is left out too; an
   // equivalent of an equivalent is found when it comes later.
   for (const Equivalent& e : equivalents) {
-    std::string brand = lower(e.brand);
-    std::string same_as = lower(e.same_as);
+    std::string brand = name_part(e.brand);
+    std::string same_as = name_part(e.same_as);
     for (size_t k = 0; k < parts.size(); ++k) {
       if (parts[k].brand != brand || parts[k].part != same_as) continue;
       Sheet sheet = sheets[parts[k].sheet];
       sheet.name = sheet_name(e.brand, e.part);
       if (!e.description.empty()) sheet.description = e.description;
       sheets.push_back(sheet);
-      parts.push_back({brand, lower(e.part), sheets.size() - 1});
+      parts.push_back({brand, name_part(e.part), sheets.size() - 1});
       break;
     }
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
+
 namespace {
 
 // Of the rectangles a circle holds, the one twice as wide as tall: address
@@ -73,12 +75,6 @@ bool offset_keeps_text_on_page(const Sheet& sheet, const Offset& offset) {
   return true;
 }
 
-long label_sheets(const Sheet& sheet, int first, long labels) {
-  if (labels <= 0) return 0;
-  long per_sheet = labels_per_sheet(sheet);
-  return (first - 1 + labels + per_sheet - 1) / per_sheet;
-}
-
 const std::vector<EnvelopeSize>& envelope_sizes() {
   static const std::vector<EnvelopeSize> sizes = {
       {"10", "No. 10, 4 1/8 x 9 1/2 in", inches(9.5), inches(4.125), "na_number-10_4.125x9.5in"},
@@ -90,12 +86,8 @@ const std::vector<EnvelopeSize>& envelope_sizes() {
 }
 
 const EnvelopeSize* find_envelope(const std::string& name) {
-  std::string wanted = name;
-  for (char& c : wanted) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   for (const EnvelopeSize& size : envelope_sizes()) {
-    if (size.name == wanted) return &size;
+    if (equals_ascii_nocase(size.name, name)) return &size;
   }
   return nullptr;
 }

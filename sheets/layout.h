@@ -43,9 +43,6 @@ double label_text_size(const Sheet& sheet);
 // offset.
 bool offset_keeps_text_on_page(const Sheet& sheet, const Offset& offset);
 
-// Sheets a run of `labels` labels takes from label `first` (1-based) on.
-long label_sheets(const Sheet& sheet, int first, long labels);
-
 // Envelopes, printed landscape.
 struct EnvelopeSize {
   std::string name;  // as --size takes it: "10", "dl", "c5", "c6"

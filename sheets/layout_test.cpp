@@ -81,11 +81,10 @@ TEST(Layout, LabelsCountAcrossThenDownThenSheets) {
     EXPECT_NEAR(c.y + 7.2, p.text.y, 1e-9);
     EXPECT_NEAR(189 - 14.4, p.text.width, 1e-9);
   }
-  EXPECT_EQ(114, label_sheets(s, 1, 3412));
-  EXPECT_EQ(1, label_sheets(s, 1, 30));
-  EXPECT_EQ(2, label_sheets(s, 2, 30));
-  EXPECT_EQ(1, label_sheets(s, 30, 1));
-  EXPECT_EQ(0, label_sheets(s, 1, 0));
+  // Sheet after sheet: the 3,412th label is on the 114th.
+  EXPECT_EQ(0, label_place(s, 29, Offset{}).page);
+  EXPECT_EQ(1, label_place(s, 30, Offset{}).page);
+  EXPECT_EQ(113, label_place(s, 3411, Offset{}).page);
 }
 
 TEST(Layout, OffsetMovesEverythingAndMayNotPushTextOffThePage) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace {
 
 struct Unit {
@@ -89,10 +91,7 @@ bool parse_template_length(const std::string& raw, double& points) {
   std::string text = trimmed(raw);
   double value = 0;
   size_t n = read_number(text, value, true);
-  std::string unit = trimmed(text.substr(n));
-  for (char& c : unit) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string unit = ascii_lowered(trimmed(text.substr(n)));
   if (unit.empty()) {
     points = value;
     return true;

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "sheets/config.h"
+#include "platform/text.h"
 #include "sheets/glabels.h"
 #include "sheets/length.h"
+#include "sheets/settings.h"
 
 namespace {
 
@@ -95,14 +96,6 @@ std::vector<Sheet> make_builtin_sheets() {
   };
 }
 
-std::string lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return r;
-}
-
 // How far a typed name is from a known one: from the whole name or from
 // its part alone, so that "5160" and "avery5160" both find avery-5160.
 int distance_to(const std::string& typed, const std::string& known) {
@@ -167,7 +160,7 @@ SheetCatalogue default_sheet_catalogue() {
 
 SheetLookup find_sheet(const SheetCatalogue& catalogue, const std::string& name, Sheet& sheet,
                        std::vector<std::string>& nearest, std::string& error) {
-  std::string wanted = lower(name);
+  std::string wanted = ascii_lowered(name);
   for (const Sheet& s : builtin_sheets()) {
     if (s.name == wanted) {
       sheet = s;

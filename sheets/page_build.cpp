@@ -1,23 +1,20 @@
-#include "print/page_output.h"
+#include "sheets/page_build.h"
 
 #include <climits>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "platform/cp437.h"
 #include "platform/file_beside.h"
-#include "platform/printer.h"
+#include "platform/io.h"
 #include "platform/modules.h"
-#include "print/directory.h"
-#include "print/labels.h"
-#include "print/printer.h"
-#include "screen/windows.h"
+#include "platform/printer.h"
 #include "store/record.h"
+#include "store/record_text.h"
 
 namespace {
 
@@ -40,24 +37,6 @@ QuorbelDrawPages page_module(std::string& why) {
   return draw;
 }
 
-void put_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Pages of one size to come, none yet.
 PageBuild empty_build(double width, double height, const char* title, const std::string& media) {
   PageBuild build;
@@ -70,8 +49,8 @@ PageBuild empty_build(double width, double height, const char* title, const std:
 
 // Starts a page; the texts and shapes added next belong to it.
 void start_page(PageBuild& build) {
-  build.pages.push_back(PagePage{static_cast<uint32_t>(build.texts.size()), 0,
-                                 static_cast<uint32_t>(build.shapes.size()), 0});
+  build.pages.push_back(PageContents{static_cast<uint32_t>(build.texts.size()), 0,
+                                     static_cast<uint32_t>(build.shapes.size()), 0});
 }
 
 // A text box on the current page for the next `count` lines, which the
@@ -91,14 +70,14 @@ PageText& new_text(PageBuild& build, const Rect& box, double size, size_t count)
   return build.texts.back();
 }
 
-template <size_t N>
-void add_text(PageBuild& build, const Rect& box, double size, uint32_t record, const char (*lines)[N], int count,
-              uint8_t middle = 0, uint8_t align = kAlignLeft) {
-  PageText& t = new_text(build, box, size, static_cast<size_t>(count));
+// The three lines of a record's block, from its fields' code page 437.
+void add_record_text(PageBuild& build, const Rect& box, double size, uint16_t record, AddressBlock block,
+                     uint8_t middle = 0, uint8_t align = kAlignLeft) {
+  PageText& t = new_text(build, box, size, kLabelLines);
   t.record = record;
   t.middle = middle;
   t.align = align;
-  for (int k = 0; k < count; ++k) build.lines.push_back(cp437_to_utf8(lines[k]));
+  for (const std::string& line : address_lines(*record_slot(record), block)) build.lines.push_back(utf8_text(line));
 }
 
 // A line of text the program writes itself, not a field: plain ASCII.
@@ -122,59 +101,29 @@ void add_outline(PageBuild& build, const Sheet& sheet, const Rect& label) {
   ++build.pages.back().shape_count;
 }
 
-// Runs fn with each record of `records` unpacked into the working copy,
-// then puts the current record back.
-template <typename Fn>
-void each_record(const std::vector<uint16_t>& records, Fn fn) {
-  uint16_t remembered = state.current_record;
-  for (size_t k = 0; k < records.size(); ++k) {
-    state.current_record = records[k];
-    unpack_current_record();
-    fn(k, records[k]);
-  }
-  state.current_record = remembered;
-  unpack_current_record();
-}
-
-// The recipient's lines in natural order: first, middle and last name;
-// the address; the city-state-zip line of the labels.
-void natural_lines(char (&lines)[3][kLabelLineSize]) {
-  char label[3][kLabelLineSize];
-  compose_label_lines(label);
-  lines[0][0] = 0;
-  for (const char* name : {current.first_name, current.middle_name, current.last_name}) {
-    if (name[0] == 0) continue;
-    if (lines[0][0] != 0) std::strcat(lines[0], " ");
-    std::strcat(lines[0], name);
-  }
-  std::strcpy(lines[1], current.address);
-  std::strcpy(lines[2], label[2]);
-}
-
 struct Writer {
   int fd;
   bool failed;
   int error;
 };
 
-bool write_to_file(void* closure, const unsigned char* data, size_t length) {
+// The module calls these through C frames (cairo's), which no exception
+// may cross.
+bool write_to_file(void* closure, const unsigned char* data, size_t length) noexcept {
   Writer* w = static_cast<Writer*>(closure);
-  while (length > 0 && !w->failed) {
-    ssize_t n = write(w->fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      w->failed = true;
-      w->error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
+  if (!w->failed && !write_full(w->fd, data, length)) {
+    w->failed = true;
+    w->error = errno;
   }
   return !w->failed;
 }
 
-bool write_to_memory(void* closure, const unsigned char* data, size_t length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+bool write_to_memory(void* closure, const unsigned char* data, size_t length) noexcept {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -215,21 +164,13 @@ bool draw(const PageBuild& build, bool png, PageWrite write, void* closure, Page
 
 }  // namespace
 
-std::string cp437_to_utf8(const char* text) {
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    put_utf8(out, kCp437Glyphs[*p]);
-  }
-  return out;
-}
-
 PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records) {
   const Sheet& sheet = run.sheet;
   PageBuild build = empty_build(sheet.page_width, sheet.page_height, "Quorbel Labels", sheet.media);
   double size = label_text_size(sheet);
   long per_sheet = labels_per_sheet(sheet);
   long page = -1;
-  each_record(records, [&](size_t k, uint16_t n) {
+  for (size_t k = 0; k < records.size(); ++k) {
     LabelPlace place = label_place(sheet, run.first - 1 + static_cast<long>(k), run.offset);
     while (page < place.page) {
       start_page(build);
@@ -238,21 +179,18 @@ PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records)
         for (long j = 0; j < per_sheet; ++j) add_outline(build, sheet, label_place(sheet, j, run.offset).label);
       }
     }
-    char lines[3][kLabelLineSize];
-    compose_label_lines(lines);
     // Round labels centre their lines, which the circle's curve frames.
-    add_text(build, place.text, size, n, lines, 3, 1, sheet.shape == LabelShape::Round ? kAlignCentre : kAlignLeft);
-  });
+    add_record_text(build, place.text, size, records[k], AddressBlock::Label, 1,
+                    sheet.shape == LabelShape::Round ? kAlignCentre : kAlignLeft);
+  }
   return build;
 }
 
 std::vector<std::string> natural_address(uint16_t n) {
   std::vector<std::string> address;
-  each_record({n}, [&](size_t, uint16_t) {
-    char lines[3][kLabelLineSize];
-    natural_lines(lines);
-    for (const char* line : lines) address.push_back(cp437_to_utf8(line));
-  });
+  for (const std::string& line : address_lines(*record_slot(n), AddressBlock::Envelope)) {
+    address.push_back(utf8_text(line));
+  }
   return address;
 }
 
@@ -260,16 +198,14 @@ PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string
                          const std::vector<uint16_t>& records) {
   PageBuild build = empty_build(size.width, size.height, "Quorbel Envelopes", size.media);
   EnvelopeLayout layout = envelope_layout(size);
-  each_record(records, [&](size_t, uint16_t n) {
+  for (uint16_t n : records) {
     start_page(build);
     if (!sender.empty()) {
       new_text(build, layout.sender, kSenderTextSize, sender.size()).record = n;
       for (const std::string& line : sender) build.lines.push_back(line);
     }
-    char lines[3][kLabelLineSize];
-    natural_lines(lines);
-    add_text(build, layout.recipient, kRecipientTextSize, n, lines, 3);
-  });
+    add_record_text(build, layout.recipient, kRecipientTextSize, n, AddressBlock::Envelope);
+  }
   return build;
 }
 
@@ -292,16 +228,14 @@ PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records) {
                      kAlignCentre, 1);
     }
   };
-  each_record(records, [&](size_t k, uint16_t n) {
+  for (size_t k = 0; k < records.size(); ++k) {
     DirectoryPlace place = directory_place(paper, static_cast<long>(k));
     while (page < place.page) {
       if (page >= 0) finish_page(page);
       begin_page(++page);
     }
-    char lines[3][kNameLineSize];
-    compose_directory_entry(lines);
-    add_text(build, place.box, kDirectoryTextSize, n, lines, 3);
-  });
+    add_record_text(build, place.box, kDirectoryTextSize, records[k], AddressBlock::DirectoryEntry);
+  }
   while (page < pages - 1) {
     if (page >= 0) finish_page(page);
     begin_page(++page);
@@ -354,42 +288,4 @@ bool print_pages(const PageBuild& build, const char* destination, PageOutcome& o
     return false;
   }
   return true;
-}
-
-bool screen_prints_text(SheetCommand sheet_command) {
-  PageSettings settings;
-  std::string error;
-  int line = 0;
-  ConfigRead read = read_config(config_path(), settings, error, &line);
-  if (read == ConfigRead::Bad) {
-    char text[48];
-    if (line > 0) {
-      std::snprintf(text, sizeof text, "quorbel.conf Line %d Is Wrong", line);
-    } else {
-      std::snprintf(text, sizeof text, "quorbel.conf Is Unreadable");
-    }
-    show_error(text);
-    return false;
-  }
-  bool on_sheet = read == ConfigRead::Read && settings.print_on_sheet;
-  const char* destination = on_sheet && !settings.printer.empty() ? settings.printer.c_str() : nullptr;
-  if (!printer_available(destination)) {
-    show_error("Printer Not Ready");
-    return false;
-  }
-  if (!on_sheet) return true;
-  sheet_command(settings, destination);
-  return false;
-}
-
-bool screen_print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome) {
-  bool refused = false;
-  if (print_pages(build, destination, outcome, refused)) return true;
-  show_message("");
-  show_error(refused ? kPrinterRefused : "Pages Could Not Be Drawn");
-  return false;
-}
-
-std::string cut_text_error(size_t count, const char* things) {
-  return "Text Cut On " + std::to_string(count) + " " + things;
 }

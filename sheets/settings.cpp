@@ -1,4 +1,4 @@
-#include "sheets/config.h"
+#include "sheets/settings.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace {
 
 std::string trimmed(const std::string& text) {
@@ -19,15 +21,8 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 bool yes_no(const std::string& value, bool& flag) {
-  std::string v = lower(value);
+  std::string v = ascii_lowered(value);
   if (v == "yes" || v == "true" || v == "on") {
     flag = true;
   } else if (v == "no" || v == "false" || v == "off") {
@@ -51,7 +46,7 @@ std::string set_key(const std::string& key, const std::string& value, PageSettin
     s.has_paper = true;
   } else if (key == "envelope") {
     if (find_envelope(value) == nullptr) return "envelope \"" + value + "\" is not 10, dl, c5 or c6";
-    s.envelope = lower(value);
+    s.envelope = ascii_lowered(value);
   } else if (key == "printer") {
     if (value.empty()) return "printer needs a name";
     s.printer = value;
@@ -96,9 +91,9 @@ std::string user_config_path(const char* below) {
   return "";
 }
 
-std::string config_path() { return user_config_path("quorbel/quorbel.conf"); }
+std::string settings_path() { return user_config_path("quorbel/quorbel.conf"); }
 
-bool parse_config(const std::string& text, const std::string& path, PageSettings& settings, std::string& error,
+bool parse_settings(const std::string& text, const std::string& path, PageSettings& settings, std::string& error,
                   int* bad_line) {
   PageSettings s = settings;
   std::istringstream lines(text);
@@ -128,26 +123,26 @@ bool parse_config(const std::string& text, const std::string& path, PageSettings
   return true;
 }
 
-ConfigRead read_config(const std::string& path, PageSettings& settings, std::string& error, int* bad_line) {
+SettingsRead read_settings(const std::string& path, PageSettings& settings, std::string& error, int* bad_line) {
   if (bad_line != nullptr) *bad_line = 0;
-  if (path.empty()) return ConfigRead::Missing;
+  if (path.empty()) return SettingsRead::Missing;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (errno == ENOENT || errno == ENOTDIR) return ConfigRead::Missing;
+    if (errno == ENOENT || errno == ENOTDIR) return SettingsRead::Missing;
     error = path + ": " + std::strerror(errno);
-    return ConfigRead::Bad;
+    return SettingsRead::Bad;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
     error = path + ": cannot be read";
-    return ConfigRead::Bad;
+    return SettingsRead::Bad;
   }
-  return parse_config(text.str(), path, settings, error, bad_line) ? ConfigRead::Read : ConfigRead::Bad;
+  return parse_settings(text.str(), path, settings, error, bad_line) ? SettingsRead::Read : SettingsRead::Bad;
 }
 
 bool paper_from_name(const std::string& name, Paper& paper) {
-  std::string n = lower(trimmed(name));
+  std::string n = ascii_lowered(trimmed(name));
   if (n == "letter") {
     paper = Paper::Letter;
   } else if (n == "a4") {

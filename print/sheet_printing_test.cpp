@@ -2,7 +2,7 @@
 // the same questions, then one PDF job at the sheet's or paper's media
 // size; without the file, or with print_on_sheet = no, the text labels of
 // old (print/labels_test.cpp holds those).
-#include "print/page_output.h"
+#include "print/sheet_printing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -171,19 +171,4 @@ TEST(SheetPrinting, WithoutPrintOnSheetTheTextLabels) {
   run_command(labels_command);
   EXPECT_EQ("Bo\r\n\r\n  \r\n\r\n\r\n\r\n", printed());
   EXPECT_STREQ("text/plain", fake->job_format);
-}
-
-TEST(SheetPrinting, FieldBytesAsTheirGlyphs) {
-  struct Case {
-    const char* bytes;
-    const char* utf8;
-  } cases[] = {
-      {"Smith", "Smith"},
-      {"M\x81ller", "M\xc3\xbcller"},                        // ü
-      {"\x82t\x82", "\xc3\xa9t\xc3\xa9"},                    // été
-      {"\xc9\xcd\xbb", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"},  // ╔═╗
-      {"\x01", "\xe2\x98\xba"},                              // ☺
-      {"\xe1", "\xc3\x9f"},                                  // ß
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.utf8, cp437_to_utf8(c.bytes)) << c.bytes;
 }

@@ -1,16 +1,14 @@
-#include "print/printer.h"
+#include "print/printer_stream.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/printer.h"
-#include "store/record.h"
 
 namespace {
 
-// The stream's bytes, already translated. Kept in one block for the whole
-// run so that printing allocates nothing.
+// The stream's bytes, already translated: one block for the whole run, so
+// that the job of the longest list never waits on a buffer that grows.
 char stream_bytes[kPrinterStreamBytes];
 
 void put_byte(PrinterStream& stream, char c) {
@@ -25,7 +23,7 @@ void put_byte(PrinterStream& stream, char c) {
 
 // The parallel port's readiness test began by handing the printer one 0
 // byte; a print queue has nothing like it, so only the state is asked.
-bool printer_ready() { return printer_available(); }
+bool printer_ready(const char* destination) { return printer_available(destination); }
 
 PrinterStream open_printer_stream(const char* title) { return PrinterStream{title, 0, false}; }
 
@@ -56,22 +54,4 @@ bool close_printer_stream(PrinterStream& stream) {
   stream.length = 0;
   stream.overflowed = false;
   return sent;
-}
-
-void compose_name_line(char (&line)[kNameLineSize]) {
-  size_t n = std::strlen(current.last_name) + std::strlen(current.first_name) + std::strlen(current.middle_name);
-  std::strcpy(line, current.last_name);
-  if (current.first_name[0] == 0 && current.middle_name[0] == 0) return;
-  std::strcat(line, ", ");
-  std::strcat(line, current.first_name);
-  std::strcat(line, " ");
-  if (current.middle_name[0] == 0) return;
-  if (n > 35) {
-    size_t end = std::strlen(line);
-    line[end] = current.middle_name[0];
-    line[end + 1] = '.';
-    line[end + 2] = 0;
-  } else {
-    std::strcat(line, current.middle_name);
-  }
 }

@@ -1,4 +1,4 @@
-#include "sheets/config.h"
+#include "sheets/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-TEST(Config, KeysAndValues) {
+TEST(Settings, KeysAndValues) {
   const std::string text =
       "# Quorbel's page settings\n"
       "\n"
@@ -24,7 +24,7 @@ TEST(Config, KeysAndValues) {
       "sheet = avery-l7160\n";
   PageSettings s;
   std::string error;
-  ASSERT_TRUE(parse_config(text, "quorbel.conf", s, error)) << error;
+  ASSERT_TRUE(parse_settings(text, "quorbel.conf", s, error)) << error;
   EXPECT_EQ("avery-l7160", s.sheet);  // the later line wins
   EXPECT_TRUE(s.has_offset);
   EXPECT_NEAR(1.5 * 72 / 25.4, s.offset.x, 1e-9);
@@ -38,7 +38,7 @@ TEST(Config, KeysAndValues) {
   EXPECT_TRUE(s.print_on_sheet);
 }
 
-TEST(Config, ErrorsNameTheLine) {
+TEST(Settings, ErrorsNameTheLine) {
   struct Case {
     std::string text;
     std::string error;
@@ -59,42 +59,42 @@ TEST(Config, ErrorsNameTheLine) {
     s.sheet = "before";
     std::string error;
     int line = -1;
-    EXPECT_FALSE(parse_config(c.text, "f.conf", s, error, &line)) << c.text;
+    EXPECT_FALSE(parse_settings(c.text, "f.conf", s, error, &line)) << c.text;
     EXPECT_EQ(c.error, error) << c.text;
     EXPECT_EQ("before", s.sheet) << "a bad file changes nothing: " << c.text;
     EXPECT_GT(line, 0) << c.text;
   }
 }
 
-TEST(Config, TheFileInTheXdgFolder) {
+TEST(Settings, TheFileInTheXdgFolder) {
   char folder[] = "/tmp/quorbel-config-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(folder));
   std::string base = folder;
   const char* old = std::getenv("XDG_CONFIG_HOME");
   std::string saved = old ? old : "";
   setenv("XDG_CONFIG_HOME", base.c_str(), 1);
-  EXPECT_EQ(base + "/quorbel/quorbel.conf", config_path());
+  EXPECT_EQ(base + "/quorbel/quorbel.conf", settings_path());
 
   PageSettings s;
   std::string error;
-  EXPECT_EQ(ConfigRead::Missing, read_config(config_path(), s, error));
+  EXPECT_EQ(SettingsRead::Missing, read_settings(settings_path(), s, error));
   EXPECT_FALSE(s.print_on_sheet);
 
   mkdir((base + "/quorbel").c_str(), 0755);
-  std::ofstream(config_path()) << "print_on_sheet = yes\nsheet = avery-5163\n";
-  EXPECT_EQ(ConfigRead::Read, read_config(config_path(), s, error));
+  std::ofstream(settings_path()) << "print_on_sheet = yes\nsheet = avery-5163\n";
+  EXPECT_EQ(SettingsRead::Read, read_settings(settings_path(), s, error));
   EXPECT_EQ("avery-5163", s.sheet);
-  std::ofstream(config_path()) << "sheet = avery-5163\ncolour = blue\n";
+  std::ofstream(settings_path()) << "sheet = avery-5163\ncolour = blue\n";
   int line = 0;
-  EXPECT_EQ(ConfigRead::Bad, read_config(config_path(), s, error, &line));
+  EXPECT_EQ(SettingsRead::Bad, read_settings(settings_path(), s, error, &line));
   EXPECT_EQ(2, line);
-  EXPECT_EQ(config_path() + ":2: unknown key \"colour\"", error);
+  EXPECT_EQ(settings_path() + ":2: unknown key \"colour\"", error);
 
   // Without XDG_CONFIG_HOME the file is in ~/.config.
   unsetenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   if (home != nullptr) {
-    EXPECT_EQ(std::string(home) + "/.config/quorbel/quorbel.conf", config_path());
+    EXPECT_EQ(std::string(home) + "/.config/quorbel/quorbel.conf", settings_path());
   }
   if (old != nullptr) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   std::remove((base + "/quorbel/quorbel.conf").c_str());
@@ -102,7 +102,7 @@ TEST(Config, TheFileInTheXdgFolder) {
   rmdir(base.c_str());
 }
 
-TEST(Config, SystemPaperAsLibpaperFindsIt) {
+TEST(Settings, SystemPaperAsLibpaperFindsIt) {
   char path[] = "/tmp/quorbel-papersize-XXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);

@@ -15,8 +15,8 @@
 // a line. An unknown key, a line without "=", or a value a key cannot take
 // is an error that names the file and the line. Options on the command
 // line win over the file.
-#ifndef QUORBEL_SHEETS_CONFIG_H
-#define QUORBEL_SHEETS_CONFIG_H
+#ifndef QUORBEL_SHEETS_SETTINGS_H
+#define QUORBEL_SHEETS_SETTINGS_H
 
 #include <string>
 #include <vector>
@@ -44,18 +44,18 @@ std::string user_config_path(const char* below);
 
 // Where the file is looked for; "" when neither XDG_CONFIG_HOME nor HOME
 // is set.
-std::string config_path();
+std::string settings_path();
 
-enum class ConfigRead { Read, Missing, Bad };
+enum class SettingsRead { Read, Missing, Bad };
 
 // Reads the file at `path` into settings. Missing: there is no such file,
 // and settings keep their defaults. Bad: `error` names the file, the line
 // and what is wrong with it ("quorbel.conf:3: unknown key \"shet\""), and
 // `bad_line`, when given, the line (0 when the file could not be read).
-ConfigRead read_config(const std::string& path, PageSettings& settings, std::string& error, int* bad_line = nullptr);
+SettingsRead read_settings(const std::string& path, PageSettings& settings, std::string& error, int* bad_line = nullptr);
 
 // The same from the file's text, for the tests and the reader above.
-bool parse_config(const std::string& text, const std::string& path, PageSettings& settings, std::string& error,
+bool parse_settings(const std::string& text, const std::string& path, PageSettings& settings, std::string& error,
                   int* bad_line = nullptr);
 
 // "letter" or "a4", in any case.
@@ -66,4 +66,4 @@ bool paper_from_name(const std::string& name, Paper& paper);
 // not there), the locale's LC_PAPER.
 Paper system_paper();
 
-#endif  // QUORBEL_SHEETS_CONFIG_H
+#endif  // QUORBEL_SHEETS_SETTINGS_H

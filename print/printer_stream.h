@@ -1,14 +1,14 @@
-// The printer as the print commands see it: the readiness test, the
-// PrinterStream through which every printed byte goes, and the name line
-// shared by the labels and the directory.
-#ifndef QUORBEL_PRINT_PRINTER_H
-#define QUORBEL_PRINT_PRINTER_H
+// The printer as the print commands see it: the readiness test and the
+// PrinterStream through which every printed byte goes.
+#ifndef QUORBEL_PRINT_PRINTER_STREAM_H
+#define QUORBEL_PRINT_PRINTER_STREAM_H
 
 #include <cstddef>
 
-// True when the system's printer can take a job now. Asked first by every
-// print command, before anything is shown or opened.
-bool printer_ready();
+// True when the printer (null: the system's default destination) can take
+// a job now. Asked first by every print command, before anything is shown
+// or opened.
+bool printer_ready(const char* destination = nullptr);
 
 // The longest text print commands ever hand to the stream: the whole
 // directory of a full store (114 pages of about 3,700 bytes) or every label
@@ -33,14 +33,4 @@ void printer_print(PrinterStream& stream, const char* format, ...) __attribute__
 // and the printer refused it or it could not be sent.
 bool close_printer_stream(PrinterStream& stream);
 
-// What a print command shows on the ErrorLine when its job was not taken.
-constexpr const char* kPrinterRefused = "Printer Refused The Job";
-
-// The name line of the record in the working copy: the last name; when the
-// first or middle name is not empty, ", ", the first name, one blank and the
-// middle name, or only its initial and "." when the three names are longer
-// than 35 together. At most 20 + 2 + 20 + 1 + 20 characters and a 0 byte.
-constexpr size_t kNameLineSize = 64;
-void compose_name_line(char (&line)[kNameLineSize]);
-
-#endif  // QUORBEL_PRINT_PRINTER_H
+#endif  // QUORBEL_PRINT_PRINTER_STREAM_H

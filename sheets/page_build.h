@@ -1,20 +1,20 @@
 // Pages of labels, envelopes and the directory, set in type: the records'
 // lines placed on the pages of a sheet, an envelope or a paper, drawn by
 // the page module (pages/page_job.h), and written to a file or sent to
-// the printer as one PDF job.
+// the printer as one PDF job. The pages are made from the records in the
+// store alone: neither the working copy nor the current record changes.
 //
 // The module is opened the first time pages are drawn, from the folder of
 // the running program first (so a build folder runs as it is), then from
 // the folder it is installed in; it is never closed.
-#ifndef QUORBEL_PRINT_PAGE_OUTPUT_H
-#define QUORBEL_PRINT_PAGE_OUTPUT_H
+#ifndef QUORBEL_SHEETS_PAGE_BUILD_H
+#define QUORBEL_SHEETS_PAGE_BUILD_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pages/page_job.h"
-#include "sheets/config.h"
 #include "sheets/layout.h"
 #include "sheets/sheet.h"
 
@@ -24,7 +24,7 @@ struct PageBuild {
   double page_height = 0;
   std::string title;
   std::string media;  // the PWG media name the printer is asked for
-  std::vector<PagePage> pages;
+  std::vector<PageContents> pages;
   std::vector<PageText> texts;
   std::vector<PageShape> shapes;
   std::vector<std::string> lines;
@@ -39,7 +39,6 @@ struct LabelRun {
 
 // One label for each record number in `records`, in that order (a number
 // given twice prints twice): the three lines of the l command's labels.
-// The working copy holds the current record again afterwards.
 PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records);
 
 // One envelope for each record: the recipient in natural order, the
@@ -47,17 +46,15 @@ PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records)
 PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string>& sender,
                          const std::vector<uint16_t>& records);
 
-// The three lines of record `n` in natural order, for an envelope's sender.
+// The three lines of record `n` in natural order, as UTF-8, for an
+// envelope's sender.
 std::vector<std::string> natural_address(uint16_t n);
 
 // The directory of the records, in that order.
 PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records);
 
-// A field's code page 437 bytes as UTF-8, each byte as its glyph.
-std::string cp437_to_utf8(const char* text);
-
 struct PageOutcome {
-  std::string message;               // why it failed, for the user
+  std::string message;                // why it failed, for the user
   std::vector<uint32_t> cut_records;  // records whose text was cut to fit
   uint32_t pages = 0;
 };
@@ -74,23 +71,7 @@ bool write_page_file(const PageBuild& build, bool png, const std::string& path, 
 // in the outcome) or the printer refused the job (`refused` set).
 bool print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome, bool& refused);
 
-// The start the full-screen l and d share. They print as text, as they
-// always have, unless the settings file says print_on_sheet = yes: then
-// `sheet_command` does the whole command, with the settings and the
-// printer they name (null: the default destination). A file that cannot be
-// read refuses the command, with "quorbel.conf Line N Is Wrong" (or
-// "quorbel.conf Is Unreadable") on the ErrorLine; so does a printer that is
-// not ready, with "Printer Not Ready", before any question is asked. True
-// when the caller is to go on and print as text.
-using SheetCommand = void (*)(const PageSettings& settings, const char* destination);
-bool screen_prints_text(SheetCommand sheet_command);
+// What the user is told when the printer did not take a job.
+constexpr const char* kPrinterRefused = "Printer Refused The Job";
 
-// The pages of a full-screen sheet job sent as one PDF job. False, with the
-// MessageLine cleared and why on the ErrorLine, when they could not be
-// drawn or the printer refused them.
-bool screen_print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome);
-
-// The text of the ErrorLine for records whose text was cut.
-std::string cut_text_error(size_t count, const char* things);
-
-#endif  // QUORBEL_PRINT_PAGE_OUTPUT_H
+#endif  // QUORBEL_SHEETS_PAGE_BUILD_H

@@ -1,0 +1,69 @@
+// The lines a record is shown and printed as: the name line, the address
+// and the city-state-zip line, as the record panel, the printed labels and
+// directory, the pages and the contacts reports have them. Each is made from
+// the record it is given and nothing else; where two of them differ, the
+// difference is a parameter, so the rules stand side by side here.
+//
+// A line holds the record's own bytes, code page 437; utf8_text gives it as
+// UTF-8 for the pages and the reports.
+#ifndef QUORBEL_STORE_RECORD_TEXT_H
+#define QUORBEL_STORE_RECORD_TEXT_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "store/record.h"
+
+// The characters of a field: up to its first 0 byte, at most its width.
+template <size_t N>
+std::string_view field_text(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
+
+// When the middle name gives way to its initial and ".".
+enum class NameRule : uint8_t {
+  Screen,   // the record panel: when the three names and the 3 characters of ", " and " " pass 41
+  Printed,  // labels, the directory, pages and reports: when the three names pass 35
+};
+
+enum class TrailingBlanks : uint8_t { Kept, Trimmed };
+
+// The last name; when the first or the middle name is not empty, then ", ",
+// the first name, one blank and the middle name, or its initial and "."
+// when the names are long by the rule (an empty middle name gives nothing
+// either way, so the line ends in the blank unless trimmed).
+std::string name_line(const AddressRecord& record, NameRule rule, TrailingBlanks trailing = TrailingBlanks::Kept);
+
+// Where the state stands in the city-state-zip line.
+enum class StateRule : uint8_t {
+  AfterCity,  // labels and envelopes: ", " and the state only after a city
+  Always,     // the directory and the record panel: ", " only after a city, the state always
+};
+
+// The city, then ", " and the state as the rule says, then two blanks and
+// the zip code.
+std::string city_line(const AddressRecord& record, StateRule rule);
+
+// The first, middle and last name, the empty ones left out, one blank
+// between the others: the name as an envelope is addressed.
+std::string natural_name_line(const AddressRecord& record);
+
+// The three lines of a record in each place it is set as a block: a name
+// line, the address, a city-state-zip line.
+enum class AddressBlock : uint8_t {
+  RecordPanel,     // name line by NameRule::Screen, state Always
+  Label,           // name line by NameRule::Printed, state AfterCity
+  DirectoryEntry,  // name line by NameRule::Printed, state Always
+  Envelope,        // natural_name_line, state AfterCity
+};
+using AddressLines = std::array<std::string, 3>;
+AddressLines address_lines(const AddressRecord& record, AddressBlock block);
+
+// Code page 437 bytes as UTF-8, each byte as its glyph (platform/cp437.h).
+std::string utf8_text(std::string_view pc_text);
+
+#endif  // QUORBEL_STORE_RECORD_TEXT_H
