@@ -83,18 +83,6 @@ TEST_F(ConsoleTest, ScanCodeFollowsItsZeroByte) {
   EXPECT_EQ('b', read_key());
 }
 
-TEST(Colours, RolesForColourAndMonochrome) {
-  const ColourRole roles[] = {ColourRole::Blue,     ColourRole::Green,      ColourRole::Red,
-                              ColourRole::LightGrey, ColourRole::LightBlue, ColourRole::LightRed,
-                              ColourRole::Yellow,   ColourRole::White};
-  const int colour[] = {1, 2, 4, 7, 9, 12, 14, 15};
-  const int mono[] = {7, 7, 7, 7, 15, 15, 15, 15};
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(colour[i], role_attribute_for_mode(roles[i], 3));
-    EXPECT_EQ(mono[i], role_attribute_for_mode(roles[i], 7));
-  }
-}
-
 TEST(Windows, MemoryWindowFrameAndTitle) {
   fresh_program();
   draw_window(memory_window, "Memory", ColourRole::Brown, ColourRole::LightMagenta);

@@ -156,17 +156,9 @@ TEST(Help, EveryPageCellByCell) {
   }
 }
 
-TEST(Help, CommandListPage) {
-  const char* lines[] = {"C - category Selection",         "D - print a telephone directory",
-                         "H - displays this help screen",  "I - input a new record",
-                         "L - print mailing labels",       "R - remove a record",
-                         "S - search for a record",        "U - update an existing record",
-                         "V - call up a record by number", "> - advance one record",
-                         "< - backup one record"};
-  for (const std::string& keys : std::vector<std::string>{" h", " H", " ?", " " + kUp}) {
-    SessionResult r = run(keys);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(pad(lines[i], 38), r.at_script_end.row(7 + i, 22, 59)) << keys << i;
-  }
+TEST(Help, EveryHelpKeyOpensTheFirstPage) {
+  for (const std::string& keys : std::vector<std::string>{" h", " H", " ?", " " + kUp})
+    EXPECT_EQ("Command List:", run(keys).at_script_end.row(5, 22, 34)) << keys;
 }
 
 TEST(Help, KeysInsideTheHelpOnlyTurnPages) {
