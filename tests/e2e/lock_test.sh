@@ -59,4 +59,25 @@ wait_for_second "Records     : 0001"
 second_screen | grep -qF "List Open Elsewhere" && fail "a stale lock after SIGKILL"
 tm send-keys -t :second i
 wait_for_second "Last Name>"
+new_tmux
+
+# Two folders whose QUORBEL.DAT are links to one list share its one lock:
+# while the program has the list open through one link, a job through the
+# other is refused and the list is untouched.
+mkdir "$WORK/lists" "$WORK/a" "$WORK/b"
+mv "$WORK/QUORBEL.DAT" "$WORK/lists/QUORBEL.DAT"
+ln -s ../lists/QUORBEL.DAT "$WORK/a/QUORBEL.DAT"
+ln -s ../lists/QUORBEL.DAT "$WORK/b/QUORBEL.DAT"
+before=$(sha256sum < "$WORK/lists/QUORBEL.DAT")
+WORK_LIST=$WORK; WORK=$WORK/a
+start_quorbel
+begin
+wait_for "Records     : 0001"
+WORK=$WORK_LIST
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Jones;Ann;;;\r\nFN:Ann Jones\r\nEND:VCARD\r\n' > "$WORK/ann.vcf"
+if err=$("$QUORBEL" -C "$WORK/b" import "$WORK/ann.vcf" 2>&1); then
+  fail "an import through the second link ran beside the program: $err"
+fi
+echo "$err" | grep -qF "open in another Quorbel" || fail "the refusal does not say why: $err"
+[ "$(sha256sum < "$WORK/lists/QUORBEL.DAT")" = "$before" ] || fail "the list changed under the program"
 pass
