@@ -40,3 +40,21 @@ void append_utf8(char32_t code, std::string& out) {
   char bytes[4];
   out.append(bytes, put_utf8(code, bytes));
 }
+
+void append_hex64(uint64_t value, std::string& out) {
+  static const char kHex[] = "0123456789abcdef";
+  char digits[16];
+  for (int i = 15; i >= 0; --i, value >>= 4) digits[i] = kHex[value & 0xF];
+  out.append(digits, 16);
+}
+
+bool parse_hex64(std::string_view text, uint64_t& value) {
+  if (text.size() != 16) return false;
+  value = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return false;
+    value = value << 4 | static_cast<uint64_t>(d);
+  }
+  return true;
+}

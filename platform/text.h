@@ -4,6 +4,7 @@
 #define QUORBEL_PLATFORM_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ bool equals_ascii_nocase(std::string_view a, std::string_view b);
 // many bytes, or appended.
 size_t put_utf8(char32_t code, char* out);
 void append_utf8(char32_t code, std::string& out);
+
+// A 64-bit number as 16 small hex digits, appended; and read back from
+// exactly 16 of them (false for anything else).
+void append_hex64(uint64_t value, std::string& out);
+bool parse_hex64(std::string_view text, uint64_t& value);
 
 #endif  // QUORBEL_PLATFORM_TEXT_H

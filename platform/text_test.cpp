@@ -21,3 +21,21 @@ TEST(PlatformText, CaseFoldsOnlyAsciiLetters) {
   EXPECT_FALSE(equals_ascii_nocase("Avery", "Aver"));
   EXPECT_EQ('[', ascii_lower('['));
 }
+
+TEST(Hex64, WrittenAndReadBack) {
+  const uint64_t values[] = {0, 1, 0xfedcba9876543210ull, ~0ull};
+  for (uint64_t v : values) {
+    std::string text;
+    append_hex64(v, text);
+    EXPECT_EQ(16u, text.size());
+    uint64_t back = 1;
+    EXPECT_TRUE(parse_hex64(text, back)) << text;
+    EXPECT_EQ(v, back);
+  }
+  std::string text;
+  append_hex64(0xabcull, text);
+  EXPECT_EQ("0000000000000abc", text);
+  uint64_t v;
+  for (const char* bad : {"", "abc", "0000000000000ABC", "000000000000000g", "00000000000000000"})
+    EXPECT_FALSE(parse_hex64(bad, v)) << bad;
+}

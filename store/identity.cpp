@@ -1,5 +1,6 @@
 #include "store/identity.h"
 
+#include <endian.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/io.h"
+#include "platform/text.h"
 #include "store/data_file.h"
 #include "store/list_target.h"
 
@@ -41,15 +43,44 @@ uint64_t source_digest;          // its file digest, to know it again
 uint64_t cards_generation;
 std::string carried_note;
 
+// A 64-bit digest that tells versions of a file or a record apart (not a
+// defence against someone who makes two lists alike on purpose). It takes
+// eight bytes a step, read in little-endian order whatever the machine, and
+// gives the same value however the bytes are cut into calls of add.
 struct Digest {
   uint64_t h = 0xcbf29ce484222325ull;
-  void add(const void* bytes, size_t length) {
+  uint64_t held = 0;      // bytes waiting for a whole word
+  unsigned held_count = 0;
+  uint64_t length = 0;
+
+  void mix(uint64_t word) {
+    h ^= word * 0x9e3779b97f4a7c15ull;
+    h = ((h << 27) | (h >> 37)) * 0x100000001b3ull;
+  }
+  void add(const void* bytes, size_t size) {
     auto* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < length; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    length += size;
+    while (held_count != 0 && size != 0) {
+      held |= static_cast<uint64_t>(*p++) << (8 * held_count);
+      --size;
+      if (++held_count == 8) {
+        mix(held);
+        held = 0;
+        held_count = 0;
+      }
+    }
+    for (; size >= 8; p += 8, size -= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      mix(le64toh(word));
+    }
+    for (; size != 0; --size) held |= static_cast<uint64_t>(*p++) << (8 * held_count++);
   }
   uint64_t value() const {
-    // FNV's last bytes barely reach the high bits: finish with a mixer.
-    uint64_t x = h;
+    Digest last = *this;
+    last.mix(held);
+    last.mix(length);
+    uint64_t x = last.h;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
@@ -59,22 +90,8 @@ struct Digest {
   }
 };
 
-void put_hex(uint64_t value, std::string& out) {
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
-  out.append(digits, 16);
-}
+constexpr char kLowerHex[] = "0123456789abcdef";
 
-bool parse_hex(std::string_view text, uint64_t& value) {
-  if (text.size() != 16) return false;
-  value = 0;
-  for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) return false;
-    value = value << 4 | static_cast<uint64_t>(d);
-  }
-  return true;
-}
 
 bool parse_count(std::string_view text, uint32_t& value) {
   if (text.empty() || text.size() > 9) return false;
@@ -86,22 +103,49 @@ bool parse_count(std::string_view text, uint32_t& value) {
   return true;
 }
 
+void append_uuid_text(const uint8_t (&b)[16], std::string& out) {
+  char text[36];
+  char* at = text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *at++ = '-';
+    *at++ = kLowerHex[b[i] >> 4];
+    *at++ = kLowerHex[b[i] & 0xF];
+  }
+  out.append(text, sizeof text);
+}
+
 std::string uuid_text(const uint8_t (&b)[16]) {
-  char out[37];
-  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return std::string(out, 36);
+  std::string out;
+  append_uuid_text(b, out);
+  return out;
+}
+
+// Random bytes from the system, fetched 4 KB at a time: an import of
+// thousands of cards without UIDs asks the kernel a few times, not once a
+// record. What was handed out is wiped from the pool.
+bool take_random(uint8_t* out, size_t size) {
+  static uint8_t pool[4096];
+  static size_t left = 0;
+  while (size > 0) {
+    if (left == 0) {
+      ssize_t n = getrandom(pool, sizeof pool, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      left = static_cast<size_t>(n);
+    }
+    size_t take = size < left ? size : left;
+    uint8_t* from = pool + (left - take);
+    std::memcpy(out, from, take);
+    std::memset(from, 0, take);
+    out += take;
+    size -= take;
+    left -= take;
+  }
+  return true;
 }
 
 void random_uuid(uint8_t (&b)[16]) {
-  size_t got = 0;
-  while (got < sizeof b) {
-    ssize_t n = getrandom(b + got, sizeof b - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got < sizeof b) {
+  if (!take_random(b, sizeof b)) {
     // No entropy from the system: the clock, the process and a counter
     // still make a UID no other record of this list has.
     static uint64_t counter;
@@ -215,8 +259,8 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
   if (reader.next(bad) && std::string_view(reader.line).substr(0, magic.size()) == magic) {
     std::string_view rest = std::string_view(reader.line).substr(magic.size());
     // <list digest> <count> <cards generation>
-    bool ok = rest.size() >= 16 + 1 + 1 + 1 + 16 && parse_hex(rest.substr(0, 16), header.list_digest) &&
-              rest[16] == ' ' && parse_hex(rest.substr(rest.size() - 16), header.cards_generation) &&
+    bool ok = rest.size() >= 16 + 1 + 1 + 1 + 16 && parse_hex64(rest.substr(0, 16), header.list_digest) &&
+              rest[16] == ' ' && parse_hex64(rest.substr(rest.size() - 16), header.cards_generation) &&
               rest[rest.size() - 17] == ' ' && parse_count(rest.substr(17, rest.size() - 34), header.count) &&
               header.count < kMaxSlots;
     reader.digest.add(reader.line.data(), reader.line.size());
@@ -226,7 +270,7 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
       std::string_view line(reader.line);
       if (line.substr(0, 4) == "END ") {
         uint64_t want = 0;
-        ok = parse_hex(line.substr(4), want) && want == reader.digest.value() && seen == header.count;
+        ok = parse_hex64(line.substr(4), want) && want == reader.digest.value() && seen == header.count;
         if (ok) {
           // Nothing may follow the end.
           bool trailing_bad = false;
@@ -243,7 +287,7 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
       } else {
         uint64_t digest = 0;
         std::string uid;
-        ok = seen < header.count && line.size() > 17 && parse_hex(line.substr(0, 16), digest) && line[16] == ' ' &&
+        ok = seen < header.count && line.size() > 17 && parse_hex64(line.substr(0, 16), digest) && line[16] == ' ' &&
              unescape_uid(line.substr(17), uid) && !uid.empty() && uid.size() <= kUidMax;
         if (ok && entries) entries->push_back(IndexEntry{digest, std::move(uid)});
         ++seen;
@@ -454,22 +498,29 @@ bool identity_file_text(uint64_t generation, const std::string& note, std::strin
   out.clear();
   out.reserve(64 + static_cast<size_t>(state.record_count) * 56);
   out.append(kMagic);
-  put_hex(list_digest(), out);
+  append_hex64(list_digest(), out);
   out.append(" ").append(std::to_string(state.record_count)).append(" ");
-  put_hex(generation, out);
+  append_hex64(generation, out);
   out.push_back('\n');
-  std::unordered_set<std::string> used;
+  // Two records never share a UID, whatever a file brought in. The lines
+  // are written in place; a UID is known again by the digest of its text.
+  std::unordered_set<uint64_t> used;
   used.reserve(state.record_count * 2u + 1);
   for (uint16_t k = 1; k <= state.record_count; ++k) {
-    std::string uid = record_uid(k);
-    // Two records never share a UID, whatever a file brought in.
-    while (uid.empty() || !used.insert(uid).second) {
+    const size_t line = out.size();
+    for (;;) {
+      append_hex64(record_digest(*record_slot(k)), out);
+      out.push_back(' ');
+      const size_t uid_at = out.size();
+      const uint32_t e = entry_of[k];
+      if (e == kOwnUuid)
+        append_uuid_text(uuid_of[k], out);
+      else if (e != kNoIdentity && e <= texts.size())
+        append_escaped_uid(texts[e - 1], out);
+      if (out.size() > uid_at && used.insert(digest_bytes(out.data() + uid_at, out.size() - uid_at)).second) break;
+      out.resize(line);
       give_new_identity(k);
-      uid = record_uid(k);
     }
-    put_hex(record_digest(*record_slot(k)), out);
-    out.push_back(' ');
-    out.append(escape_uid(uid));
     out.push_back('\n');
   }
   if (!note.empty()) {
@@ -480,7 +531,7 @@ bool identity_file_text(uint64_t generation, const std::string& note, std::strin
   Digest d;
   d.add(out.data(), out.size());
   out.append("END ");
-  put_hex(d.value(), out);
+  append_hex64(d.value(), out);
   out.push_back('\n');
   return true;
 }
@@ -502,20 +553,25 @@ std::string derived_uuid(const AddressRecord& r, uint32_t ordinal) {
 }
 
 std::string escape_uid(std::string_view uid) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(uid.size());
-  for (char ch : uid) {
-    auto c = static_cast<unsigned char>(ch);
+  append_escaped_uid(uid, out);
+  return out;
+}
+
+void append_escaped_uid(std::string_view uid, std::string& out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t plain_from = 0;
+  for (size_t i = 0; i < uid.size(); ++i) {
+    auto c = static_cast<unsigned char>(uid[i]);
     if (c <= 0x20 || c == 0x7F || c == '%') {
+      out.append(uid.data() + plain_from, i - plain_from);
       out.push_back('%');
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(ch);
+      plain_from = i + 1;
     }
   }
-  return out;
+  out.append(uid.data() + plain_from, uid.size() - plain_from);
 }
 
 bool unescape_uid(std::string_view text, std::string& uid) {

@@ -112,6 +112,7 @@ std::string derived_uuid(const AddressRecord& r, uint32_t ordinal);
 // %XX for the bytes a line of the index cannot hold, and back; false when
 // the escapes are malformed.
 std::string escape_uid(std::string_view uid);
+void append_escaped_uid(std::string_view uid, std::string& out);
 bool unescape_uid(std::string_view text, std::string& uid);
 
 #endif  // QUORBEL_STORE_IDENTITY_H

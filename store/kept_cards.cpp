@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/io.h"
+#include "platform/text.h"
 #include "store/data_file.h"
 #include "store/identity.h"
 
@@ -21,23 +22,6 @@ constexpr const char* kMagic = "QUORBEL CARDS 1 ";
 // The companion of a list of 3,412 cards with photos is large, but not
 // without end: past this it is taken for damaged, not read into memory.
 constexpr off_t kCardsFileMax = static_cast<off_t>(4) << 30;
-
-void put_hex(uint64_t value, std::string& out) {
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
-  out.append(digits, 16);
-}
-
-bool parse_hex64(std::string_view text, uint64_t& value) {
-  if (text.size() != 16) return false;
-  value = 0;
-  for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) return false;
-    value = value << 4 | static_cast<uint64_t>(d);
-  }
-  return true;
-}
 
 bool parse_size(std::string_view text, size_t& value) {
   if (text.empty() || text.size() > 10) return false;
@@ -172,7 +156,7 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
   for (const KeptCard* c : cards) size += c->card.size() + c->uid.size() + 2 * sizeof(AddressRecord) + 32;
   out.reserve(size);
   out.append(kMagic);
-  put_hex(generation, out);
+  append_hex64(generation, out);
   out.push_back('\n');
   for (const KeptCard* c : cards) {
     out.append("CARD ").append(escape_uid(c->uid)).append(" ").append(record_hex(c->base)).append(" ");
@@ -181,7 +165,7 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
   }
   uint64_t digest = digest_bytes(out.data(), out.size());
   out.append("END ").append(std::to_string(cards.size())).append(" ");
-  put_hex(digest, out);
+  append_hex64(digest, out);
   out.push_back('\n');
   return out;
 }
