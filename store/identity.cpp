@@ -169,15 +169,26 @@ void derive_uuid(const AddressRecord& r, uint32_t ordinal, uint8_t (&b)[16]) {
   b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
 }
 
-// Every record of the list gets a UID from its content.
+// A list without an index: its records get UIDs from their content, but
+// only when one is first asked for (a save, a job), so that a start of the
+// full-screen program that only browses pays nothing for them.
+bool derive_pending = false;
+
+// Every record still without a UID gets one from its content.
 void derive_all() {
+  derive_pending = false;
   std::unordered_map<uint64_t, uint32_t> seen;
   seen.reserve(state.record_count * 2u + 1);
   for (uint16_t k = 1; k <= state.record_count; ++k) {
+    if (entry_of[k] != kNoIdentity) continue;
     uint32_t ordinal = seen[record_digest(*record_slot(k))]++;
     entry_of[k] = kOwnUuid;
     derive_uuid(*record_slot(k), ordinal, uuid_of[k]);
   }
+}
+
+void derive_when_pending() {
+  if (derive_pending) derive_all();
 }
 
 // An index file read line by line from a descriptor, a block at a time, so
@@ -326,6 +337,7 @@ uint64_t list_digest() {
 }
 
 void reset_identities() {
+  derive_pending = false;
   texts.clear();
   file_entries = 0;
   texts_read = true;
@@ -429,7 +441,8 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
     return load;
   }
 
-  derive_all();
+  for (uint16_t k = 1; k <= state.record_count; ++k) entry_of[k] = kNoIdentity;
+  derive_pending = true;
   if (load.state == IdentityState::Damaged)
     carried_note = "the identity index could not be read" +
                    (load.set_aside.empty() ? std::string() : " and was set aside as " + load.set_aside) +
@@ -440,6 +453,7 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
 // The texts of every entry in memory; when the index can no longer be read,
 // the records whose UIDs were in it get UIDs of their own rather than none.
 static void ensure_texts() {
+  derive_when_pending();
   if (read_identity_texts()) return;
   for (uint16_t k = 1; k <= state.record_count; ++k)
     if (entry_of[k] != kOwnUuid && entry_of[k] != kNoIdentity && entry_of[k] <= file_entries) give_new_identity(k);
@@ -487,6 +501,7 @@ void move_identities(const uint16_t* from, int first, int last) {
 }
 
 std::string record_uid(uint16_t slot) {
+  derive_when_pending();
   uint32_t e = entry_of[slot];
   if (e == kOwnUuid) return uuid_text(uuid_of[slot]);
   if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string();
