@@ -36,8 +36,8 @@ test:
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORBEL_WERROR=ON -DQUORBEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	scripts/with-cups.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	scripts/with-cups.sh ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	scripts/with-cups.sh scripts/with-radicale.sh scripts/with-xandikos.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/with-cups.sh scripts/with-radicale.sh scripts/with-xandikos.sh ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 bench:
 	scripts/deps.sh bench

@@ -34,6 +34,7 @@ int run_command_line(int argc, char** argv, std::string& list_folder) {
   app.require_subcommand(0, 1);
   add_contacts_commands(app, context);
   add_page_commands(app, context);
+  add_sync_command(app, context);
   app.footer("Run 'quorbel COMMAND --help' for the options of a command; 'man quorbel' tells them all.");
 
   try {

@@ -44,5 +44,6 @@ bool save_job_list();
 // command line. Each subcommand's callback sets context.status.
 void add_contacts_commands(CLI::App& app, JobContext& context);  // import, export
 void add_page_commands(CLI::App& app, JobContext& context);      // labels, envelopes, directory, sheets
+void add_sync_command(CLI::App& app, JobContext& context);       // sync
 
 #endif  // QUORBEL_JOBS_JOB_H

@@ -57,6 +57,12 @@ std::string set_key(const std::string& key, const std::string& value, PageSettin
     s.sender.push_back(value);
   } else if (key == "print_on_sheet") {
     if (!yes_no(value, s.print_on_sheet)) return "print_on_sheet \"" + value + "\" is not yes or no";
+  } else if (key == "password_command") {
+    if (value.empty()) return "password_command needs a command";
+    s.password_command = value;
+  } else if (key == "ca_file") {
+    if (value.empty()) return "ca_file needs a file";
+    s.ca_file = value;
   } else {
     return "unknown key \"" + key + "\"";
   }

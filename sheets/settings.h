@@ -10,6 +10,8 @@
 //   printer = NAME              the CUPS destination; the default one without it
 //   sender = LINE               one line of the return address; repeat for each line (at most 4)
 //   print_on_sheet = yes | no   the full-screen l and d print through the sheet (default no)
+//   password_command = COMMAND  sync: prints the CardDAV password (run without a shell)
+//   ca_file = FILE              sync: the PEM file of a private certificate authority
 //
 // A later line of a key replaces an earlier one, except sender, which adds
 // a line. An unknown key, a line without "=", or a value a key cannot take
@@ -36,6 +38,8 @@ struct PageSettings {
   std::string printer;
   std::vector<std::string> sender;
   bool print_on_sheet = false;
+  std::string password_command;  // "" when not set
+  std::string ca_file;
 };
 
 // A path in the user's configuration folder ($XDG_CONFIG_HOME, else

@@ -1,0 +1,64 @@
+#include "sync/field_merge.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "contacts/pc_text.h"
+
+namespace {
+
+struct Field {
+  const char* name;
+  size_t offset, width;
+};
+
+constexpr Field kFields[] = {
+    {"last name", offsetof(AddressRecord, last_name), sizeof AddressRecord::last_name},
+    {"first name", offsetof(AddressRecord, first_name), sizeof AddressRecord::first_name},
+    {"middle name", offsetof(AddressRecord, middle_name), sizeof AddressRecord::middle_name},
+    {"address", offsetof(AddressRecord, address), sizeof AddressRecord::address},
+    {"city", offsetof(AddressRecord, city), sizeof AddressRecord::city},
+    {"state", offsetof(AddressRecord, state), sizeof AddressRecord::state},
+    {"zip code", offsetof(AddressRecord, zip_code), sizeof AddressRecord::zip_code},
+    {"phone", offsetof(AddressRecord, phone_number), sizeof AddressRecord::phone_number},
+    {"birthday", offsetof(AddressRecord, birthday), sizeof AddressRecord::birthday},
+    {"notes", offsetof(AddressRecord, notes), sizeof AddressRecord::notes},
+};
+
+const char* at(const AddressRecord& r, const Field& f) { return reinterpret_cast<const char*>(&r) + f.offset; }
+
+std::string shown(const AddressRecord& r, const Field& f) {
+  std::string out;
+  append_field_utf8(at(r, f), f.width, out);
+  return out;
+}
+
+}  // namespace
+
+bool same_record(const AddressRecord& a, const AddressRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, const AddressRecord& server,
+                        ConflictPolicy policy) {
+  FieldMerge m;
+  m.merged = local;
+  m.local_changed = !same_record(base, local);
+  m.server_changed = !same_record(base, server);
+  char* out = reinterpret_cast<char*>(&m.merged);
+  for (const Field& f : kFields) {
+    bool l = std::memcmp(at(base, f), at(local, f), f.width) != 0;
+    bool s = std::memcmp(at(base, f), at(server, f), f.width) != 0;
+    if (!s) continue;  // the list's value stands
+    if (!l || std::memcmp(at(local, f), at(server, f), f.width) == 0) {
+      std::memcpy(out + f.offset, at(server, f), f.width);
+      continue;
+    }
+    m.conflicts.push_back({f.name, shown(local, f), shown(server, f)});
+    if (policy == ConflictPolicy::Server) std::memcpy(out + f.offset, at(server, f), f.width);
+  }
+  // A category the one side changed takes that side's bit.
+  CategoryMask from_local = base.categories ^ local.categories;
+  CategoryMask from_server = base.categories ^ server.categories;
+  m.merged.categories = static_cast<CategoryMask>(base.categories ^ (from_local | from_server));
+  m.merged.reserved = local.reserved;
+  return m;
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "sync/card_merge.h"
+#include "sync/field_merge.h"
+
+namespace {
+
+AddressRecord rec(const char* last, const char* city, const char* phone) {
+  AddressRecord r{};
+  std::memcpy(r.last_name, last, std::strlen(last));
+  std::memcpy(r.first_name, "Ann", 3);
+  std::memcpy(r.city, city, std::strlen(city));
+  std::memcpy(r.phone_number, phone, std::strlen(phone));
+  return r;
+}
+
+TEST(FieldMerge, TakesEachSidesChangeAndSettlesConflictsByPolicy) {
+  AddressRecord base = rec("Smith", "Springfield", "555-1");
+  struct Case {
+    AddressRecord local, server;
+    ConflictPolicy policy;
+    const char* last;
+    const char* city;
+    size_t conflicts;
+  } cases[] = {
+      {rec("Jones", "Springfield", "555-1"), rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Stop, "Jones",
+       "Shelbyville", 0},
+      {rec("Smith", "Ogdenville", "555-1"), rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Stop, "Smith",
+       "Ogdenville", 1},
+      {rec("Smith", "Ogdenville", "555-1"), rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Server, "Smith",
+       "Shelbyville", 1},
+      {rec("Smith", "Ogdenville", "555-1"), rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Local, "Smith",
+       "Ogdenville", 1},
+      {rec("Smith", "Ogdenville", "555-1"), rec("Smith", "Ogdenville", "555-1"), ConflictPolicy::Stop, "Smith",
+       "Ogdenville", 0},
+  };
+  for (const Case& c : cases) {
+    FieldMerge m = merge_fields(base, c.local, c.server, c.policy);
+    EXPECT_EQ(std::string(c.last), std::string(m.merged.last_name));
+    EXPECT_EQ(std::string(c.city), std::string(m.merged.city));
+    EXPECT_EQ(c.conflicts, m.conflicts.size());
+  }
+  AddressRecord l = base, s = base;
+  l.categories = 1;
+  s.categories = 4;
+  EXPECT_EQ(5, merge_fields(base, l, s, ConflictPolicy::Stop).merged.categories);
+}
+
+TEST(CardMerge, RewritesOnlyWhatChanged) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x-1\r\nN:Smith;Ann;;Dr.;\r\nFN:Dr. Ann Smith\r\n"
+      "item1.ADR;TYPE=HOME:;Flat 2;1 Main St;Springfield;IL;62704;USA\r\nEMAIL:a@example.org\r\n"
+      "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n BBBB\r\nTEL;TYPE=CELL:555-1\r\nX-PET:Rex\r\nEND:VCARD\r\n";
+  AddressRecord base = rec("Smith", "Springfield", "555-1");
+  CategoryTable table{};
+  AddressRecord now = base;
+  std::memcpy(now.city, "Ogdenville\0", 11);
+  std::string out = merge_record_into_card(card, base, now, table);
+  std::string want = card;
+  want.replace(want.find("Springfield"), 11, "Ogdenville");
+  EXPECT_EQ(want, out);
+  EXPECT_EQ(card, merge_record_into_card(card, base, base, table));
+  EXPECT_EQ("x-1", card_uid(card));
+  EXPECT_EQ("u-2", card_uid(card_of_record(now, table, "u-2")));
+}
+
+}  // namespace
