@@ -151,6 +151,20 @@ bool records_to_print(const Selection& s, bool whole_list_may_be_empty, std::vec
   return false;
 }
 
+// Why a destination cannot take the job: one the server does not have is
+// named, with those it has; any other is not ready.
+std::string printer_not_ready(const char* destination) {
+  std::vector<std::string> names;
+  if (destination == nullptr || !printer_names(names)) return "Printer Not Ready";
+  for (const std::string& n : names) {
+    if (equals_ascii_nocase(n, destination)) return "Printer Not Ready";
+  }
+  if (names.empty()) return std::string("there is no printer \"") + destination + "\": the print server has none";
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return std::string("there is no printer \"") + destination + "\"; the printers are " + list;
+}
+
 // Writes or prints the pages; reports the records whose text was cut.
 int deliver(const PageBuild& build, const OutputOptions& o, bool png, const PageSettings& settings,
             const JobContext& context, const char* things) {
@@ -159,7 +173,7 @@ int deliver(const PageBuild& build, const OutputOptions& o, bool png, const Page
     std::string destination = !o.printer.empty() ? o.printer : settings.printer;
     const char* d = destination.empty() ? nullptr : destination.c_str();
     if (!printer_available(d)) {
-      say("Printer Not Ready");
+      say(printer_not_ready(d));
       return kJobFailed;
     }
     bool refused = false;

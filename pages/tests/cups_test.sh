@@ -84,12 +84,14 @@ expect_job "an envelope" 1 iso_dl_110x220mm
 q directory --pdf --paper letter --print 2>"$WORK/err" || fail "directory --print: $(cat "$WORK/err")"
 expect_job "the directory" 2 na_letter_8.5x11in
 
-# A queue that takes no jobs: refused before anything is drawn or sent.
+# A queue that takes no jobs, or one that is not there (named, with the
+# queues there are): refused before anything is drawn or sent.
 cupsdisable "$QUEUE"
 q labels --sheet avery-5160 --print 2>"$WORK/err" && fail "labels --print to a disabled queue succeeded"
 grep -q "quorbel: Printer Not Ready" "$WORK/err" || fail "a disabled queue: $(cat "$WORK/err")"
 q labels --sheet avery-5160 --print --printer no-such-queue 2>"$WORK/err" && fail "a queue that is not there"
-grep -q "quorbel: Printer Not Ready" "$WORK/err" || fail "a queue that is not there: $(cat "$WORK/err")"
+grep -qF "quorbel: there is no printer \"no-such-queue\"; the printers are $QUEUE" "$WORK/err" ||
+  fail "a queue that is not there: $(cat "$WORK/err")"
 cupsenable "$QUEUE"
 
 # The full-screen program with a settings file that says to print on a sheet.
