@@ -312,6 +312,7 @@ int run_envelopes(const EnvelopeOptions& o, const JobContext& context) {
 
 struct DirectoryOptions {
   bool pdf = false;
+  bool no_phone = false;
   std::string paper;
   Selection selection;
   OutputOptions output;
@@ -342,7 +343,7 @@ int run_directory(const DirectoryOptions& o, const JobContext& context) {
   // As the printed directory: categories that match no record print
   // nothing at all; a whole list, even an empty one, prints its pages.
   if (!records_to_print(o.selection, true, records, status)) return status;
-  return deliver(directory_pages(paper, records), o.output, png, settings, context, "directory entry");
+  return deliver(directory_pages(paper, records, !o.no_phone), o.output, png, settings, context, "directory entry");
 }
 
 std::string length_text(double points, SheetUnit unit) {
@@ -428,6 +429,7 @@ void add_page_commands(CLI::App& app, JobContext& context) {
   auto directory = std::make_shared<DirectoryOptions>();
   CLI::App* d = app.add_subcommand("directory", "Typeset the telephone directory");
   d->add_flag("--pdf", directory->pdf, "Typeset it as a PDF");
+  d->add_flag("--no-phone", directory->no_phone, "Leave the phone numbers out (a directory meant for posting)");
   d->add_option("--paper", directory->paper, "letter or a4 (default: the settings', else the system's)")
       ->option_text("PAPER");
   add_selection_options(d, directory->selection, false);

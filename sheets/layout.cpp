@@ -130,6 +130,19 @@ DirectoryPlace directory_place(Paper paper, long index) {
   return place;
 }
 
+DirectoryEntryBoxes directory_entry_boxes(const Rect& box) {
+  // 13 digits of DejaVu Sans at the entry's size, and a gap before them.
+  constexpr double kPhoneWidth = 13 * 0.64 * kDirectoryTextSize;
+  constexpr double kGap = kDirectoryTextSize;
+  double line = kDirectoryTextSize * kLineSpacing;
+  double phone = std::min(kPhoneWidth, box.width / 2);
+  DirectoryEntryBoxes b;
+  b.name = Rect{box.x, box.y, std::max(0.0, box.width - phone - kGap), line};
+  b.phone = Rect{box.x + box.width - phone, box.y, phone, line};
+  b.rest = Rect{box.x, box.y + line, box.width, std::max(0.0, box.height - line)};
+  return b;
+}
+
 Rect directory_heading(Paper paper) {
   PaperSize size = paper_size(paper);
   return Rect{kSide, kTop, size.width - 2 * kSide, kHeadingHeight};

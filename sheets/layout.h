@@ -94,6 +94,15 @@ struct DirectoryPlace {
 };
 // Entry number `index` (0 for the first).
 DirectoryPlace directory_place(Paper paper, long index);
+// An entry's box split for a phone number: the name line, the number to
+// its right (wide enough for the 13 characters of the field), the address
+// and city lines under both.
+struct DirectoryEntryBoxes {
+  Rect name;
+  Rect phone;
+  Rect rest;
+};
+DirectoryEntryBoxes directory_entry_boxes(const Rect& box);
 Rect directory_heading(Paper paper);
 Rect directory_footer(Paper paper);
 
