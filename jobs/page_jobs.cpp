@@ -222,6 +222,50 @@ bool lookup_sheet(const std::string& name, Sheet& sheet, int& status) {
   return false;
 }
 
+std::string mm_text(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f mm", points / kPointsPerMm);
+  return text;
+}
+
+// Warns, without refusing, when labels' text comes closer to an edge of
+// the page than the printer can print: the margins CUPS reports for the
+// printer and the sheet's media with --print, else the usual 4 mm.
+void warn_of_unprintable_margin(const LabelRun& run, const OutputOptions& o, const PageSettings& settings) {
+  PageEdges clear = text_clearance(run.sheet, run.offset);
+  double usual = kUsualUnprintableMargin;
+  PageEdges limit{usual, usual, usual, usual};
+  std::string whose = "the usual unprintable margin";
+  if (o.print) {
+    std::string destination = !o.printer.empty() ? o.printer : settings.printer;
+    PrinterMargins m{};
+    if (printer_media_margins(destination.empty() ? nullptr : destination.c_str(), run.sheet.media.c_str(), m)) {
+      limit = PageEdges{m.left * kPointsPerMm, m.right * kPointsPerMm, m.top * kPointsPerMm, m.bottom * kPointsPerMm};
+      whose = "the printer's unprintable margin";
+    }
+  }
+  struct Edge {
+    const char* name;
+    double clear;
+    double limit;
+  } edges[] = {{"left", clear.left, limit.left},
+               {"right", clear.right, limit.right},
+               {"top", clear.top, limit.top},
+               {"bottom", clear.bottom, limit.bottom}};
+  // A hundredth of a point for the rounding of the published sizes.
+  constexpr double e = 0.01;
+  std::string inside;
+  for (const Edge& edge : edges) {
+    if (edge.clear + e >= edge.limit) continue;
+    inside += (inside.empty() ? "" : ", ") + mm_text(edge.clear) + " from the " + edge.name + " edge (" +
+              mm_text(edge.limit) + ")";
+  }
+  if (!inside.empty()) {
+    say("warning: text on " + run.sheet.name + " falls inside " + whose + ": " + inside +
+        "; the printer may cut it off");
+  }
+}
+
 struct LabelOptions {
   std::string sheet;
   Selection selection;
@@ -263,6 +307,8 @@ int run_labels(const LabelOptions& o, const JobContext& context) {
         " moves the labels' text off the page of " + run.sheet.name);
     return kJobUsage;
   }
+
+  warn_of_unprintable_margin(run, o.output, settings);
 
   if (!open_job_list(context, false)) return kJobFailed;
   std::vector<uint16_t> records;

@@ -19,9 +19,10 @@ Rect round_text_area(const Rect& label, double margin) {
 }
 
 Rect text_area(const Sheet& sheet, const Rect& label) {
-  if (sheet.shape == LabelShape::Round) return round_text_area(label, sheet.margin);
-  return Rect{label.x + sheet.margin, label.y + sheet.margin, std::max(0.0, label.width - 2 * sheet.margin),
-              std::max(0.0, label.height - 2 * sheet.margin)};
+  double margin = std::max(sheet.margin, kLeastTextMargin);
+  if (sheet.shape == LabelShape::Round) return round_text_area(label, margin);
+  return Rect{label.x + margin, label.y + margin, std::max(0.0, label.width - 2 * margin),
+              std::max(0.0, label.height - 2 * margin)};
 }
 
 // The margins of the directory page.
@@ -60,6 +61,19 @@ LabelPlace label_place(const Sheet& sheet, long index, const Offset& offset) {
 double label_text_size(const Sheet& sheet) {
   Rect text = label_place(sheet, 0, Offset{}).text;
   return std::min(kLargestTextSize, text.height / (kLabelLines * kLineSpacing));
+}
+
+PageEdges text_clearance(const Sheet& sheet, const Offset& offset) {
+  PageEdges edges{sheet.page_width, sheet.page_width, sheet.page_height, sheet.page_height};
+  long n = labels_per_sheet(sheet);
+  for (long k = 0; k < n; ++k) {
+    Rect t = label_place(sheet, k, offset).text;
+    edges.left = std::min(edges.left, t.x);
+    edges.right = std::min(edges.right, sheet.page_width - t.x - t.width);
+    edges.top = std::min(edges.top, t.y);
+    edges.bottom = std::min(edges.bottom, sheet.page_height - t.y - t.height);
+  }
+  return edges;
 }
 
 bool offset_keeps_text_on_page(const Sheet& sheet, const Offset& offset) {

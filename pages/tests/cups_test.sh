@@ -94,6 +94,22 @@ grep -qF "quorbel: there is no printer \"no-such-queue\"; the printers are $QUEU
   fail "a queue that is not there: $(cat "$WORK/err")"
 cupsenable "$QUEUE"
 
+# A printer that reports its unprintable margins (a quarter inch, from its
+# driver): labels whose text comes closer are sent, with a warning.
+DRIVER="quorbel-pages-driver-$$"
+mkdir -m 777 "$QUORBEL_TEST_CUPS_DIR/out/$DRIVER"
+lpadmin -p "$DRIVER" -E -v "quorbeltest:$QUORBEL_TEST_CUPS_DIR/out/$DRIVER" \
+  -P "$here/../../tests/e2e/fixtures/text_printer.ppd" 2>/dev/null || fail "lpadmin could not make the queue with a driver"
+q labels --sheet zweckform-3475 --print --printer "$DRIVER" 2>"$WORK/err" || fail "labels to $DRIVER: $(cat "$WORK/err")"
+grep -q "warning: text on zweckform-3475 falls inside the printer's unprintable margin: 5.0 mm from the left edge (6.3" \
+  "$WORK/err" || fail "no warning of the printer's margin: $(cat "$WORK/err")"
+grep -q "2 pages sent to the printer" "$WORK/err" || fail "the labels were not sent: $(cat "$WORK/err")"
+q labels --sheet zweckform-3475 --print 2>"$WORK/err" || fail "labels to $QUEUE: $(cat "$WORK/err")"
+grep -q "warning" "$WORK/err" && fail "a raw queue reports no margins, and 5 mm clears the usual 4: $(cat "$WORK/err")"
+expect_job "labels on zweckform-3475" 2 iso_a4_210x297mm
+lpadmin -x "$DRIVER"
+echo "ok: the printer's own margins"
+
 # The full-screen program with a settings file that says to print on a sheet.
 cat >"$WORK/config/quorbel/quorbel.conf" <<CONF
 print_on_sheet = yes
@@ -130,5 +146,5 @@ cupsenable "$QUEUE"
 type_keys Escape y Enter
 wait_for "EXIT="
 line 3 | grep -q "^EXIT=0" || fail "exit status"
-[ "$(ls "$OUT" | grep -c '^job-')" = 6 ] || fail "jobs: $(ls "$OUT")"
+[ "$(ls "$OUT" | grep -c '^job-')" = 7 ] || fail "jobs: $(ls "$OUT")"
 pass
