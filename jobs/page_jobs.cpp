@@ -205,19 +205,21 @@ int deliver(const PageBuild& build, const OutputOptions& o, bool png, const Page
 bool lookup_sheet(const std::string& name, Sheet& sheet, int& status) {
   std::vector<std::string> nearest;
   std::string error;
-  switch (find_sheet(default_sheet_catalogue(), name, sheet, nearest, error)) {
-    case SheetLookup::Found:
-      return true;
-    case SheetLookup::BadTemplates:
-      say(error);
-      status = kJobFailed;
-      return false;
-    case SheetLookup::Unknown:
-      break;
+  SheetLookup found = find_sheet(default_sheet_catalogue(), name, sheet, nearest, error);
+  if (found == SheetLookup::Found) return true;
+  if (found == SheetLookup::BadTemplates) {
+    say(error);
+    status = kJobFailed;
+    return false;
   }
   std::string list;
   for (const std::string& n : nearest) list += (list.empty() ? "" : ", ") + n;
-  say("unknown sheet \"" + name + "\"; the nearest are " + list + " ('quorbel sheets' lists them all)");
+  if (found == SheetLookup::Several) {
+    say("\"" + name + "\" is more than one sheet: " + list + "; give one of these names ('quorbel sheets " + name +
+        "' shows them)");
+  } else {
+    say("unknown sheet \"" + name + "\"; the nearest are " + list + " ('quorbel sheets' lists them all)");
+  }
   status = kJobUsage;
   return false;
 }
@@ -410,7 +412,7 @@ std::string page_text(const Sheet& s) {
          (s.unit == SheetUnit::Inch ? "in" : "mm");
 }
 
-int run_sheets() {
+int run_sheets(const std::string& text) {
   std::vector<Sheet> sheets;
   std::string error;
   int status = kJobDone;
@@ -418,6 +420,19 @@ int run_sheets() {
     say(error + "; only the built-in sheets are listed");
     sheets = builtin_sheets();
     status = kJobFailed;
+  }
+  if (!text.empty()) {
+    std::vector<Sheet> matching;
+    for (const Sheet& s : sheets) {
+      if (sheet_name_matches(s, text) || ascii_lowered(s.name).find(ascii_lowered(text)) != std::string::npos) {
+        matching.push_back(s);
+      }
+    }
+    if (matching.empty()) {
+      say("no sheet matches \"" + text + "\" ('quorbel sheets' lists them all)");
+      return kJobFailed;
+    }
+    sheets = matching;
   }
   std::printf("%-24s %-16s %-9s %-20s %s\n", "SHEET", "PAGE", "LABELS", "LABEL SIZE", "DESCRIPTION");
   for (const Sheet& s : sheets) {
@@ -482,6 +497,8 @@ void add_page_commands(CLI::App& app, JobContext& context) {
   add_output_options(d, directory->output);
   d->callback([directory, &context]() { finish(context, "directory", run_directory(*directory, context)); });
 
+  auto sheets_text = std::make_shared<std::string>();
   CLI::App* s = app.add_subcommand("sheets", "List the label sheets: size, columns x rows, label size");
-  s->callback([&context]() { finish(context, "sheets", run_sheets()); });
+  s->add_option("TEXT", *sheets_text, "Only the sheets whose name matches TEXT (5160, \"Avery 5160\", l7160)");
+  s->callback([sheets_text, &context]() { finish(context, "sheets", run_sheets(*sheets_text)); });
 }
