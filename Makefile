@@ -1,4 +1,5 @@
-# Quorbel: `make run` builds and starts the program here; `make test` builds
+# Quorbel: `make run` builds and starts the program on a list outside the
+# checkout; `make test` builds
 # and runs every test, also under the sanitizers. Each target installs the
 # Debian packages it needs first (scripts/deps.sh).
 PREFIX ?= /usr/local
@@ -20,8 +21,14 @@ $(BUILD)/build.ninja:
 $(BUILD)/quorbel: $(BUILD)/build.ninja FORCE
 	cmake --build $(BUILD) -j $(JOBS) --target quorbel quorbel_pages
 
+# `make run` keeps its list outside the checkout, where `git clean` cannot
+# reach it: $XDG_DATA_HOME/quorbel (made with mode 0700), or LIST=DIR.
+LIST ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/quorbel
 run: $(BUILD)/quorbel
-	./$(BUILD)/quorbel
+	mkdir -p "$(LIST)"
+	@[ -n "$$(ls -A "$(LIST)")" ] || chmod 0700 "$(LIST)"
+	@echo "make run: the list is in $(LIST) (make run LIST=DIR for another folder)"
+	./$(BUILD)/quorbel -C "$(LIST)"
 
 # The inner loop: the normal build and its tests only.
 check:

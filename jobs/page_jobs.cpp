@@ -151,6 +151,20 @@ bool records_to_print(const Selection& s, bool whole_list_may_be_empty, std::vec
   return false;
 }
 
+// Why a destination cannot take the job: one the server does not have is
+// named, with those it has; any other is not ready.
+std::string printer_not_ready(const char* destination) {
+  std::vector<std::string> names;
+  if (destination == nullptr || !printer_names(names)) return "Printer Not Ready";
+  for (const std::string& n : names) {
+    if (equals_ascii_nocase(n, destination)) return "Printer Not Ready";
+  }
+  if (names.empty()) return std::string("there is no printer \"") + destination + "\": the print server has none";
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return std::string("there is no printer \"") + destination + "\"; the printers are " + list;
+}
+
 // Writes or prints the pages; reports the records whose text was cut.
 int deliver(const PageBuild& build, const OutputOptions& o, bool png, const PageSettings& settings,
             const JobContext& context, const char* things) {
@@ -159,7 +173,7 @@ int deliver(const PageBuild& build, const OutputOptions& o, bool png, const Page
     std::string destination = !o.printer.empty() ? o.printer : settings.printer;
     const char* d = destination.empty() ? nullptr : destination.c_str();
     if (!printer_available(d)) {
-      say("Printer Not Ready");
+      say(printer_not_ready(d));
       return kJobFailed;
     }
     bool refused = false;
@@ -191,21 +205,67 @@ int deliver(const PageBuild& build, const OutputOptions& o, bool png, const Page
 bool lookup_sheet(const std::string& name, Sheet& sheet, int& status) {
   std::vector<std::string> nearest;
   std::string error;
-  switch (find_sheet(default_sheet_catalogue(), name, sheet, nearest, error)) {
-    case SheetLookup::Found:
-      return true;
-    case SheetLookup::BadTemplates:
-      say(error);
-      status = kJobFailed;
-      return false;
-    case SheetLookup::Unknown:
-      break;
+  SheetLookup found = find_sheet(default_sheet_catalogue(), name, sheet, nearest, error);
+  if (found == SheetLookup::Found) return true;
+  if (found == SheetLookup::BadTemplates) {
+    say(error);
+    status = kJobFailed;
+    return false;
   }
   std::string list;
   for (const std::string& n : nearest) list += (list.empty() ? "" : ", ") + n;
-  say("unknown sheet \"" + name + "\"; the nearest are " + list + " ('quorbel sheets' lists them all)");
+  if (found == SheetLookup::Several) {
+    say("\"" + name + "\" is more than one sheet: " + list + "; give one of these names ('quorbel sheets " + name +
+        "' shows them)");
+  } else {
+    say("unknown sheet \"" + name + "\"; the nearest are " + list + " ('quorbel sheets' lists them all)");
+  }
   status = kJobUsage;
   return false;
+}
+
+std::string mm_text(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f mm", points / kPointsPerMm);
+  return text;
+}
+
+// Warns, without refusing, when labels' text comes closer to an edge of
+// the page than the printer can print: the margins CUPS reports for the
+// printer and the sheet's media with --print, else the usual 4 mm.
+void warn_of_unprintable_margin(const LabelRun& run, const OutputOptions& o, const PageSettings& settings) {
+  PageEdges clear = text_clearance(run.sheet, run.offset);
+  double usual = kUsualUnprintableMargin;
+  PageEdges limit{usual, usual, usual, usual};
+  std::string whose = "the usual unprintable margin";
+  if (o.print) {
+    std::string destination = !o.printer.empty() ? o.printer : settings.printer;
+    PrinterMargins m{};
+    if (printer_media_margins(destination.empty() ? nullptr : destination.c_str(), run.sheet.media.c_str(), m)) {
+      limit = PageEdges{m.left * kPointsPerMm, m.right * kPointsPerMm, m.top * kPointsPerMm, m.bottom * kPointsPerMm};
+      whose = "the printer's unprintable margin";
+    }
+  }
+  struct Edge {
+    const char* name;
+    double clear;
+    double limit;
+  } edges[] = {{"left", clear.left, limit.left},
+               {"right", clear.right, limit.right},
+               {"top", clear.top, limit.top},
+               {"bottom", clear.bottom, limit.bottom}};
+  // A hundredth of a point for the rounding of the published sizes.
+  constexpr double e = 0.01;
+  std::string inside;
+  for (const Edge& edge : edges) {
+    if (edge.clear + e >= edge.limit) continue;
+    inside += (inside.empty() ? "" : ", ") + mm_text(edge.clear) + " from the " + edge.name + " edge (" +
+              mm_text(edge.limit) + ")";
+  }
+  if (!inside.empty()) {
+    say("warning: text on " + run.sheet.name + " falls inside " + whose + ": " + inside +
+        "; the printer may cut it off");
+  }
 }
 
 struct LabelOptions {
@@ -249,6 +309,8 @@ int run_labels(const LabelOptions& o, const JobContext& context) {
         " moves the labels' text off the page of " + run.sheet.name);
     return kJobUsage;
   }
+
+  warn_of_unprintable_margin(run, o.output, settings);
 
   if (!open_job_list(context, false)) return kJobFailed;
   std::vector<uint16_t> records;
@@ -298,6 +360,7 @@ int run_envelopes(const EnvelopeOptions& o, const JobContext& context) {
 
 struct DirectoryOptions {
   bool pdf = false;
+  bool no_phone = false;
   std::string paper;
   Selection selection;
   OutputOptions output;
@@ -328,7 +391,7 @@ int run_directory(const DirectoryOptions& o, const JobContext& context) {
   // As the printed directory: categories that match no record print
   // nothing at all; a whole list, even an empty one, prints its pages.
   if (!records_to_print(o.selection, true, records, status)) return status;
-  return deliver(directory_pages(paper, records), o.output, png, settings, context, "directory entry");
+  return deliver(directory_pages(paper, records, !o.no_phone), o.output, png, settings, context, "directory entry");
 }
 
 std::string length_text(double points, SheetUnit unit) {
@@ -349,7 +412,7 @@ std::string page_text(const Sheet& s) {
          (s.unit == SheetUnit::Inch ? "in" : "mm");
 }
 
-int run_sheets() {
+int run_sheets(const std::string& text) {
   std::vector<Sheet> sheets;
   std::string error;
   int status = kJobDone;
@@ -357,6 +420,19 @@ int run_sheets() {
     say(error + "; only the built-in sheets are listed");
     sheets = builtin_sheets();
     status = kJobFailed;
+  }
+  if (!text.empty()) {
+    std::vector<Sheet> matching;
+    for (const Sheet& s : sheets) {
+      if (sheet_name_matches(s, text) || ascii_lowered(s.name).find(ascii_lowered(text)) != std::string::npos) {
+        matching.push_back(s);
+      }
+    }
+    if (matching.empty()) {
+      say("no sheet matches \"" + text + "\" ('quorbel sheets' lists them all)");
+      return kJobFailed;
+    }
+    sheets = matching;
   }
   std::printf("%-24s %-16s %-9s %-20s %s\n", "SHEET", "PAGE", "LABELS", "LABEL SIZE", "DESCRIPTION");
   for (const Sheet& s : sheets) {
@@ -414,12 +490,15 @@ void add_page_commands(CLI::App& app, JobContext& context) {
   auto directory = std::make_shared<DirectoryOptions>();
   CLI::App* d = app.add_subcommand("directory", "Typeset the telephone directory");
   d->add_flag("--pdf", directory->pdf, "Typeset it as a PDF");
+  d->add_flag("--no-phone", directory->no_phone, "Leave the phone numbers out (a directory meant for posting)");
   d->add_option("--paper", directory->paper, "letter or a4 (default: the settings', else the system's)")
       ->option_text("PAPER");
   add_selection_options(d, directory->selection, false);
   add_output_options(d, directory->output);
   d->callback([directory, &context]() { finish(context, "directory", run_directory(*directory, context)); });
 
+  auto sheets_text = std::make_shared<std::string>();
   CLI::App* s = app.add_subcommand("sheets", "List the label sheets: size, columns x rows, label size");
-  s->callback([&context]() { finish(context, "sheets", run_sheets()); });
+  s->add_option("TEXT", *sheets_text, "Only the sheets whose name matches TEXT (5160, \"Avery 5160\", l7160)");
+  s->callback([sheets_text, &context]() { finish(context, "sheets", run_sheets(*sheets_text)); });
 }

@@ -189,11 +189,12 @@ struct Typesetter {
     if (text.empty()) return;
     double y = t.y - static_cast<double>(r.y) / PANGO_SCALE;
     if (t.middle != 0) y += (t.height - static_cast<double>(r.height) / PANGO_SCALE) / 2;
-    if (t.align == kAlignCentre && pango_layout_get_line_count(layout) > 1) {
-      // Each line centred in the box: only now, when the lines are known to
-      // fit, may the layout have a width (with one it would wrap them).
+    if (t.align != kAlignLeft && pango_layout_get_line_count(layout) > 1) {
+      // Each line centred or to the right in the box: only now, when the
+      // lines are known to fit, may the layout have a width (with one it
+      // would wrap them).
       pango_layout_set_width(layout, static_cast<int>(std::ceil(t.width * PANGO_SCALE)));
-      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+      pango_layout_set_alignment(layout, t.align == kAlignCentre ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
       cairo_move_to(cr, t.x, y);
       pango_cairo_show_layout(cr, layout);
       pango_layout_set_width(layout, -1);
@@ -202,6 +203,7 @@ struct Typesetter {
     }
     double x = t.x - static_cast<double>(r.x) / PANGO_SCALE;
     if (t.align == kAlignCentre) x += (t.width - static_cast<double>(r.width) / PANGO_SCALE) / 2;
+    if (t.align == kAlignRight) x += t.width - static_cast<double>(r.width) / PANGO_SCALE;
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
   }

@@ -17,11 +17,11 @@ extern "C" {
 
 // Raised whenever the structures below change shape, so that a program and
 // a module of different builds refuse each other.
-#define QUORBEL_PAGE_JOB_VERSION 3
+#define QUORBEL_PAGE_JOB_VERSION 4
 
 // Left: every line starts at the box's left edge. Centre: each line in the
-// middle of the box's width.
-enum PageTextAlign : uint8_t { kAlignLeft = 0, kAlignCentre = 1 };
+// middle of the box's width. Right: each line ends at the box's right edge.
+enum PageTextAlign : uint8_t { kAlignLeft = 0, kAlignCentre = 1, kAlignRight = 2 };
 
 // One block of lines. The lines are set in DejaVu Sans at `size` points,
 // or smaller, down to `smallest`, until the widest fits `width` and all fit

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include "platform/text.h"
+
 const char32_t kCp437Glyphs[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -40,4 +42,18 @@ int cp437_from_unicode(char32_t code) {
   for (int b = 1; b < 256; ++b)
     if (kCp437Glyphs[b] == code) return b;
   return -1;
+}
+
+std::string cp437_print_text_as_utf8(std::string_view pc_text) {
+  std::string out;
+  out.reserve(pc_text.size() + pc_text.size() / 8);
+  for (char c : pc_text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      append_utf8(kCp437Glyphs[b], out);
+    }
+  }
+  return out;
 }

@@ -24,3 +24,10 @@ TEST(Cp437, TypedCharactersFindTheirByte) {
   EXPECT_EQ(0x20, cp437_from_unicode(U' '));
   EXPECT_EQ(-1, cp437_from_unicode(U'€'));
 }
+
+// A text job for a printer that sets text itself: the control bytes of the
+// job stay, the letters above ASCII become UTF-8.
+TEST(Cp437, PrintedTextAsUtf8) {
+  EXPECT_EQ("Bel\xC3\xA9m, Ant\xC3\xB4nio\r\n\f", cp437_print_text_as_utf8("Bel\x82m, Ant\x93nio\r\n\f"));
+  EXPECT_EQ(std::string("a\0b", 3), cp437_print_text_as_utf8(std::string_view("a\0b", 3)));
+}

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/printer.h"
 
 namespace {
@@ -36,6 +37,10 @@ struct Cups {
   decltype(&::cupsWriteRequestData) write_request_data;
   decltype(&::cupsFinishDocument) finish_document;
   decltype(&::cupsCancelJob2) cancel_job;
+  decltype(&::cupsGetDests2) get_dests;
+  decltype(&::cupsCopyDestInfo) copy_dest_info;
+  decltype(&::cupsFreeDestInfo) free_dest_info;
+  decltype(&::cupsGetDestMediaByName) media_by_name;
 };
 
 template <typename F>
@@ -61,7 +66,10 @@ const Cups* cups() {
              find(lib, "cupsFreeOptions", &f.free_options) && find(lib, "cupsCreateJob", &f.create_job) &&
              find(lib, "cupsStartDocument", &f.start_document) &&
              find(lib, "cupsWriteRequestData", &f.write_request_data) &&
-             find(lib, "cupsFinishDocument", &f.finish_document) && find(lib, "cupsCancelJob2", &f.cancel_job);
+             find(lib, "cupsFinishDocument", &f.finish_document) && find(lib, "cupsCancelJob2", &f.cancel_job) &&
+             find(lib, "cupsGetDests2", &f.get_dests) && find(lib, "cupsCopyDestInfo", &f.copy_dest_info) &&
+             find(lib, "cupsFreeDestInfo", &f.free_dest_info) &&
+             find(lib, "cupsGetDestMediaByName", &f.media_by_name);
   if (all) state = 1;
   return all ? &functions : nullptr;
 }
@@ -112,10 +120,24 @@ cups_dest_t* ready_destination(const Cups& c, http_t* http, const char* name) {
   return dest;
 }
 
+// A raw queue: CUPS gives every queue without a driver this make and model.
+bool is_raw_queue(const Cups& c, const cups_dest_t* dest) {
+  const char* model = c.get_option("printer-make-and-model", dest->num_options, dest->options);
+  return model != nullptr && std::strcmp(model, "Local Raw Printer") == 0;
+}
+
+// What a job sends: its format and bytes, chosen once the destination is known.
+struct Document {
+  const char* format;
+  const char* data;
+  size_t length;
+};
+using ChooseDocument = Document (*)(const Cups& c, const cups_dest_t* dest, void* closure);
+
 // One job of one document; nothing is left half-sent: a job that did not
 // go through is cancelled.
-bool send(const char* destination, const char* title, const char* format, int num_options, cups_option_t* options,
-          const char* data, size_t length) {
+bool send(const char* destination, const char* title, int num_options, cups_option_t* options,
+          ChooseDocument choose, void* closure) {
   const Cups* c = cups();
   if (c == nullptr) return false;
   http_t* http = connect_to_server(*c);
@@ -125,11 +147,12 @@ bool send(const char* destination, const char* title, const char* format, int nu
     c->close(http);
     return false;
   }
+  Document document = choose(*c, dest, closure);
   bool sent = false;
   int job_id = c->create_job(http, dest->name, title, num_options, options);
   if (job_id > 0) {
-    if (c->start_document(http, dest->name, job_id, title, format, 1) == HTTP_STATUS_CONTINUE) {
-      bool written = c->write_request_data(http, data, length) == HTTP_STATUS_CONTINUE;
+    if (c->start_document(http, dest->name, job_id, title, document.format, 1) == HTTP_STATUS_CONTINUE) {
+      bool written = c->write_request_data(http, document.data, document.length) == HTTP_STATUS_CONTINUE;
       // The document must be finished to read the server's answer, also
       // after a failed write; the job is then cancelled below.
       sent = c->finish_document(http, dest->name) <= IPP_STATUS_OK_EVENTS_COMPLETE && written;
@@ -139,6 +162,31 @@ bool send(const char* destination, const char* title, const char* format, int nu
   c->free_dests(1, dest);
   c->close(http);
   return sent;
+}
+
+// The text job: the bytes themselves for a raw queue, else as UTF-8.
+struct TextJob {
+  const char* data;
+  size_t length;
+  std::string utf8;
+};
+
+Document choose_text(const Cups& c, const cups_dest_t* dest, void* closure) {
+  TextJob& job = *static_cast<TextJob*>(closure);
+  if (is_raw_queue(c, dest)) return Document{CUPS_FORMAT_TEXT, job.data, job.length};
+  job.utf8 = cp437_print_text_as_utf8(std::string_view(job.data, job.length));
+  return Document{"text/plain;charset=utf-8", job.utf8.data(), job.utf8.size()};
+}
+
+struct FixedDocument {
+  const char* format;
+  const char* data;
+  size_t length;
+};
+
+Document choose_fixed(const Cups&, const cups_dest_t*, void* closure) {
+  const FixedDocument& d = *static_cast<const FixedDocument*>(closure);
+  return Document{d.format, d.data, d.length};
 }
 
 }  // namespace
@@ -161,7 +209,8 @@ bool printer_send_job(const char* title, const char* data, size_t length) {
   int num_options = 0;
   cups_option_t* options = nullptr;
   for (const auto& option : kJobOptions) num_options = c->add_option(option[0], option[1], num_options, &options);
-  bool sent = send(nullptr, title, CUPS_FORMAT_TEXT, num_options, options, data, length);
+  TextJob job{data, length, {}};
+  bool sent = send(nullptr, title, num_options, options, choose_text, &job);
   c->free_options(num_options, options);
   return sent;
 }
@@ -176,7 +225,46 @@ bool printer_send_document(const PrintDocument& d, const char* data, size_t leng
     num_options = c->add_option("print-scaling", "none", num_options, &options);
     num_options = c->add_option("fit-to-page", "false", num_options, &options);
   }
-  bool sent = send(d.destination, d.title, d.format, num_options, options, data, length);
+  FixedDocument document{d.format, data, length};
+  bool sent = send(d.destination, d.title, num_options, options, choose_fixed, &document);
   c->free_options(num_options, options);
   return sent;
+}
+
+bool printer_names(std::vector<std::string>& names) {
+  names.clear();
+  const Cups* c = cups();
+  if (c == nullptr) return false;
+  http_t* http = connect_to_server(*c);
+  if (http == nullptr) return false;
+  cups_dest_t* dests = nullptr;
+  int count = c->get_dests(http, &dests);
+  for (int k = 0; k < count; ++k) {
+    if (dests[k].instance == nullptr) names.emplace_back(dests[k].name);
+  }
+  c->free_dests(count, dests);
+  c->close(http);
+  return true;
+}
+
+bool printer_media_margins(const char* destination, const char* media, PrinterMargins& margins) {
+  const Cups* c = cups();
+  if (c == nullptr || media == nullptr) return false;
+  http_t* http = connect_to_server(*c);
+  if (http == nullptr) return false;
+  bool known = false;
+  cups_dest_t* dest = c->get_named_dest(http, destination, nullptr);
+  if (dest != nullptr) {
+    cups_dinfo_t* info = c->copy_dest_info(http, dest);
+    cups_size_t size{};
+    if (info != nullptr && c->media_by_name(http, dest, info, media, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
+      // CUPS gives hundredths of a millimetre.
+      margins = PrinterMargins{size.left / 100.0, size.right / 100.0, size.top / 100.0, size.bottom / 100.0};
+      known = true;
+    }
+    if (info != nullptr) c->free_dest_info(info);
+    c->free_dests(1, dest);
+  }
+  c->close(http);
+  return known;
 }

@@ -46,8 +46,10 @@ chmod 1777 "$dir/out"
 chmod 710 "$dir/spool"
 chmod 1770 "$dir/spool/tmp"
 if [ "$(id -u)" -eq 0 ]; then chgrp "$run_group" "$dir/spool" "$dir/spool/tmp" "$dir/cache"; fi
-# The job launcher cupsd starts every backend through.
+# The job launcher cupsd starts every backend through, and the system's
+# filters, which a queue with a driver runs its jobs through (texttopdf).
 for helper in /usr/lib/cups/daemon/*; do ln -s "$helper" "$dir/bin/daemon/"; done
+for filter in /usr/lib/cups/filter/*; do [ -e "$filter" ] && ln -s "$filter" "$dir/bin/filter/"; done
 
 cat >"$dir/bin/backend/quorbeltest" <<'BACKEND'
 #!/bin/sh

@@ -19,9 +19,10 @@ Rect round_text_area(const Rect& label, double margin) {
 }
 
 Rect text_area(const Sheet& sheet, const Rect& label) {
-  if (sheet.shape == LabelShape::Round) return round_text_area(label, sheet.margin);
-  return Rect{label.x + sheet.margin, label.y + sheet.margin, std::max(0.0, label.width - 2 * sheet.margin),
-              std::max(0.0, label.height - 2 * sheet.margin)};
+  double margin = std::max(sheet.margin, kLeastTextMargin);
+  if (sheet.shape == LabelShape::Round) return round_text_area(label, margin);
+  return Rect{label.x + margin, label.y + margin, std::max(0.0, label.width - 2 * margin),
+              std::max(0.0, label.height - 2 * margin)};
 }
 
 // The margins of the directory page.
@@ -60,6 +61,19 @@ LabelPlace label_place(const Sheet& sheet, long index, const Offset& offset) {
 double label_text_size(const Sheet& sheet) {
   Rect text = label_place(sheet, 0, Offset{}).text;
   return std::min(kLargestTextSize, text.height / (kLabelLines * kLineSpacing));
+}
+
+PageEdges text_clearance(const Sheet& sheet, const Offset& offset) {
+  PageEdges edges{sheet.page_width, sheet.page_width, sheet.page_height, sheet.page_height};
+  long n = labels_per_sheet(sheet);
+  for (long k = 0; k < n; ++k) {
+    Rect t = label_place(sheet, k, offset).text;
+    edges.left = std::min(edges.left, t.x);
+    edges.right = std::min(edges.right, sheet.page_width - t.x - t.width);
+    edges.top = std::min(edges.top, t.y);
+    edges.bottom = std::min(edges.bottom, sheet.page_height - t.y - t.height);
+  }
+  return edges;
 }
 
 bool offset_keeps_text_on_page(const Sheet& sheet, const Offset& offset) {
@@ -128,6 +142,19 @@ DirectoryPlace directory_place(Paper paper, long index) {
   place.box = Rect{kSide + side * (column_width + kGutter), rows_top + row * row_height, column_width,
                    row_height - kRowGap};
   return place;
+}
+
+DirectoryEntryBoxes directory_entry_boxes(const Rect& box) {
+  // 13 digits of DejaVu Sans at the entry's size, and a gap before them.
+  constexpr double kPhoneWidth = 13 * 0.64 * kDirectoryTextSize;
+  constexpr double kGap = kDirectoryTextSize;
+  double line = kDirectoryTextSize * kLineSpacing;
+  double phone = std::min(kPhoneWidth, box.width / 2);
+  DirectoryEntryBoxes b;
+  b.name = Rect{box.x, box.y, std::max(0.0, box.width - phone - kGap), line};
+  b.phone = Rect{box.x + box.width - phone, box.y, phone, line};
+  b.rest = Rect{box.x, box.y + line, box.width, std::max(0.0, box.height - line)};
+  return b;
 }
 
 Rect directory_heading(Paper paper) {

@@ -25,6 +25,15 @@ constexpr double kSmallestTextSize = 6;
 constexpr double kLineSpacing = 1.17;
 constexpr int kLabelLines = 3;
 
+// Text keeps at least this far inside a label's edge, whatever margin the
+// sheet gives: a template's margin of 0 would put the first column's text
+// at the page's edge, where every printer cuts it off.
+constexpr double kLeastTextMargin = 1.5 * kPointsPerMm;
+
+// Where the printer may not put ink when it does not say: 4 mm from each
+// edge, what most office printers leave.
+constexpr double kUsualUnprintableMargin = 4 * kPointsPerMm;
+
 // Label number `index` of a run, 0 for the first label of its first sheet,
 // counted across, then down, grid by grid, then sheet after sheet.
 struct LabelPlace {
@@ -38,6 +47,16 @@ LabelPlace label_place(const Sheet& sheet, long index, const Offset& offset);
 // The size the three lines of a label start at: the largest that lets all
 // three fit the text area's height, at most kLargestTextSize.
 double label_text_size(const Sheet& sheet);
+
+// How close the text of any label of a sheet comes to each edge of the
+// page with this offset, in points.
+struct PageEdges {
+  double left;
+  double right;
+  double top;
+  double bottom;
+};
+PageEdges text_clearance(const Sheet& sheet, const Offset& offset);
 
 // True when the text of every label of a sheet stays on the page with this
 // offset.
@@ -94,6 +113,15 @@ struct DirectoryPlace {
 };
 // Entry number `index` (0 for the first).
 DirectoryPlace directory_place(Paper paper, long index);
+// An entry's box split for a phone number: the name line, the number to
+// its right (wide enough for the 13 characters of the field), the address
+// and city lines under both.
+struct DirectoryEntryBoxes {
+  Rect name;
+  Rect phone;
+  Rect rest;
+};
+DirectoryEntryBoxes directory_entry_boxes(const Rect& box);
 Rect directory_heading(Paper paper);
 Rect directory_footer(Paper paper);
 

@@ -77,7 +77,32 @@ void add_record_text(PageBuild& build, const Rect& box, double size, uint16_t re
   t.record = record;
   t.middle = middle;
   t.align = align;
-  for (const std::string& line : address_lines(*record_slot(record), block)) build.lines.push_back(utf8_text(line));
+  for (const std::string& line : address_lines(*record_slot(record), block, LineJoin::AsWritten)) {
+    build.lines.push_back(utf8_text(line));
+  }
+}
+
+// A directory entry: its three lines, and the phone number at the right
+// end of the name line, which then keeps clear of it.
+void add_directory_entry(PageBuild& build, const Rect& box, uint16_t record, bool phone) {
+  std::string number = phone ? phone_text(*record_slot(record)) : std::string();
+  if (number.empty()) {
+    add_record_text(build, box, kDirectoryTextSize, record, AddressBlock::DirectoryEntry);
+    return;
+  }
+  AddressLines lines = address_lines(*record_slot(record), AddressBlock::DirectoryEntry, LineJoin::AsWritten);
+  DirectoryEntryBoxes boxes = directory_entry_boxes(box);
+  PageText& name = new_text(build, boxes.name, kDirectoryTextSize, 1);
+  name.record = record;
+  build.lines.push_back(utf8_text(lines[0]));
+  PageText& tel = new_text(build, boxes.phone, kDirectoryTextSize, 1);
+  tel.record = record;
+  tel.align = kAlignRight;
+  build.lines.push_back(utf8_text(number));
+  PageText& rest = new_text(build, boxes.rest, kDirectoryTextSize, 2);
+  rest.record = record;
+  build.lines.push_back(utf8_text(lines[1]));
+  build.lines.push_back(utf8_text(lines[2]));
 }
 
 // A line of text the program writes itself, not a field: plain ASCII.
@@ -188,7 +213,7 @@ PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records)
 
 std::vector<std::string> natural_address(uint16_t n) {
   std::vector<std::string> address;
-  for (const std::string& line : address_lines(*record_slot(n), AddressBlock::Envelope)) {
+  for (const std::string& line : address_lines(*record_slot(n), AddressBlock::Envelope, LineJoin::AsWritten)) {
     address.push_back(utf8_text(line));
   }
   return address;
@@ -209,7 +234,7 @@ PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string
   return build;
 }
 
-PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records) {
+PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records, bool phones) {
   PaperSize size = paper_size(paper);
   PageBuild build = empty_build(size.width, size.height, "Quorbel Directory", size.media);
   long entries = static_cast<long>(records.size());
@@ -234,7 +259,7 @@ PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records) {
       if (page >= 0) finish_page(page);
       begin_page(++page);
     }
-    add_record_text(build, place.box, kDirectoryTextSize, records[k], AddressBlock::DirectoryEntry);
+    add_directory_entry(build, place.box, records[k], phones);
   }
   while (page < pages - 1) {
     if (page >= 0) finish_page(page);

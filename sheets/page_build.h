@@ -38,7 +38,9 @@ struct LabelRun {
 };
 
 // One label for each record number in `records`, in that order (a number
-// given twice prints twice): the three lines of the l command's labels.
+// given twice prints twice): the three lines of the l command's labels,
+// their parts joined as written (store/record_text.h), as on every page
+// made here.
 PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records);
 
 // One envelope for each record: the recipient in natural order, the
@@ -50,8 +52,9 @@ PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string
 // envelope's sender.
 std::vector<std::string> natural_address(uint16_t n);
 
-// The directory of the records, in that order.
-PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records);
+// The directory of the records, in that order; with `phones`, each entry
+// that has a phone number shows it at the right of its name line.
+PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records, bool phones = true);
 
 struct PageOutcome {
   std::string message;                // why it failed, for the user

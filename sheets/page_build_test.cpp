@@ -51,16 +51,16 @@ TEST(PageBuild, EachBlockHasItsLinesInUtf8) {
   } cases[] = {
       {"labels",
        label_pages(run, {2, 1}),
-       {"Smith, John Quincy", "12 Elm St", "  62704", "M\xc3\xbcller, Ann ", "1 Way", "Rome, GA  30161"}},
+       {"Smith, John Quincy", "12 Elm St", "62704", "M\xc3\xbcller, Ann", "1 Way", "Rome, GA 30161"}},
       {"envelopes",
        envelope_pages(envelope, {}, {1, 2}),
-       {"Ann M\xc3\xbcller", "1 Way", "Rome, GA  30161", "John Quincy Smith", "12 Elm St", "  62704"}},
+       {"Ann M\xc3\xbcller", "1 Way", "Rome, GA 30161", "John Quincy Smith", "12 Elm St", "62704"}},
       {"directory",
        directory_pages(paper, {1, 2}),
-       {"M\xc3\xbcller, Ann ", "1 Way", "Rome, GA  30161", "Smith, John Quincy", "12 Elm St", "IL  62704"}},
+       {"M\xc3\xbcller, Ann", "1 Way", "Rome, GA 30161", "Smith, John Quincy", "12 Elm St", "IL 62704"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.lines, record_lines(c.build)) << c.what;
-  EXPECT_EQ((std::vector<std::string>{"John Quincy Smith", "12 Elm St", "  62704"}), natural_address(2));
+  EXPECT_EQ((std::vector<std::string>{"John Quincy Smith", "12 Elm St", "62704"}), natural_address(2));
 }
 
 // The command-line jobs have no record on display: making pages leaves the

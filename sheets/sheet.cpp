@@ -50,7 +50,15 @@ Sheet grid_sheet(const SheetPage& page, const char* name, const char* descriptio
 Sheet same_as(const Sheet& sheet, const char* name) {
   Sheet s = sheet;
   s.name = name;
+  s.other_names.clear();
   return s;
+}
+
+// An Avery A4 sheet, which glabels-data lists without the L or J of its
+// part number ("avery-7160" for L7160): the one product, one entry.
+Sheet known_to_glabels_as(Sheet sheet, const char* glabels_name) {
+  sheet.other_names.push_back(glabels_name);
+  return sheet;
 }
 
 std::vector<Sheet> make_builtin_sheets() {
@@ -89,7 +97,9 @@ std::vector<Sheet> make_builtin_sheets() {
       same_as(s5160, "avery-8160"), same_as(s5161, "avery-8161"), same_as(s5162, "avery-8162"),
       same_as(s5163, "avery-8163"), same_as(s5164, "avery-8164"), same_as(s5167, "avery-8167"),
       same_as(s5195, "avery-8195"),
-      l7160, l7161, l7162, l7163, l7165, l7651,
+      known_to_glabels_as(l7160, "avery-7160"), known_to_glabels_as(l7161, "avery-7161"),
+      known_to_glabels_as(l7162, "avery-7162"), known_to_glabels_as(l7163, "avery-7163"),
+      known_to_glabels_as(l7165, "avery-7165"), l7651,
       same_as(l7160, "avery-j8160"), same_as(l7161, "avery-j8161"), same_as(l7162, "avery-j8162"),
       same_as(l7163, "avery-j8163"), same_as(l7165, "avery-j8165"), same_as(l7651, "avery-j8651"),
       a4_70x36, same_as(a4_70x36, "a4-70x36"),
@@ -135,6 +145,40 @@ bool template_sheets(const SheetCatalogue& catalogue, std::vector<Sheet>& sheets
   return read_template_folders(catalogue.template_folders, sheets, error);
 }
 
+// A name as it is compared with what was typed: small letters, without
+// blanks, dashes, underscores and dots.
+std::string name_key(const std::string& name) {
+  std::string key;
+  for (char c : name) {
+    if (c != ' ' && c != '-' && c != '_' && c != '.') key += ascii_lower(c);
+  }
+  return key;
+}
+
+// Whether a template is a built-in sheet, under its name or another.
+bool is_builtin(const std::string& name) {
+  for (const Sheet& b : builtin_sheets()) {
+    if (b.name == name) return true;
+    for (const std::string& other : b.other_names) {
+      if (other == name) return true;
+    }
+  }
+  return false;
+}
+
+// The sheets a lookup and the list offer: the built-in ones, then each
+// template name once (the last file read wins, so the user's own templates
+// come before the system's), leaving out those that are built in.
+std::vector<Sheet> offered_sheets(const std::vector<Sheet>& templates) {
+  std::vector<Sheet> sheets = builtin_sheets();
+  std::map<std::string, const Sheet*> by_name;
+  for (const Sheet& s : templates) by_name[s.name] = &s;
+  for (const auto& entry : by_name) {
+    if (!is_builtin(entry.first)) sheets.push_back(*entry.second);
+  }
+  return sheets;
+}
+
 }  // namespace
 
 int labels_per_sheet(const Sheet& sheet) {
@@ -158,6 +202,19 @@ SheetCatalogue default_sheet_catalogue() {
   return catalogue;
 }
 
+bool sheet_name_matches(const Sheet& sheet, const std::string& typed) {
+  std::string key = name_key(typed);
+  if (key.empty()) return false;
+  std::vector<std::string> names = sheet.other_names;
+  names.push_back(sheet.name);
+  for (const std::string& n : names) {
+    if (name_key(n) == key) return true;
+    size_t dash = n.find('-');
+    if (dash != std::string::npos && name_key(n.substr(dash + 1)) == key) return true;
+  }
+  return false;
+}
+
 SheetLookup find_sheet(const SheetCatalogue& catalogue, const std::string& name, Sheet& sheet,
                        std::vector<std::string>& nearest, std::string& error) {
   std::string wanted = ascii_lowered(name);
@@ -169,18 +226,28 @@ SheetLookup find_sheet(const SheetCatalogue& catalogue, const std::string& name,
   }
   std::vector<Sheet> templates;
   if (!template_sheets(catalogue, templates, error)) return SheetLookup::BadTemplates;
-  // The last file read wins, so that the user's own templates come before the system's.
-  for (auto s = templates.rbegin(); s != templates.rend(); ++s) {
-    if (s->name == wanted) {
-      sheet = *s;
+  std::vector<Sheet> offered = offered_sheets(templates);
+  for (const Sheet& s : offered) {
+    if (s.name == wanted) {
+      sheet = s;
       return SheetLookup::Found;
     }
   }
+  std::vector<const Sheet*> matches;
+  for (const Sheet& s : offered) {
+    if (sheet_name_matches(s, name)) matches.push_back(&s);
+  }
+  if (matches.size() == 1) {
+    sheet = *matches[0];
+    return SheetLookup::Found;
+  }
+  nearest.clear();
+  if (matches.size() > 1) {
+    for (const Sheet* s : matches) nearest.push_back(s->name);
+    return SheetLookup::Several;
+  }
   std::vector<std::string> names;
-  for (const Sheet& s : builtin_sheets()) names.push_back(s.name);
-  for (const Sheet& s : templates) names.push_back(s.name);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const Sheet& s : offered) names.push_back(s.name);
   nearest = nearest_names(wanted, names);
   return SheetLookup::Unknown;
 }
@@ -188,14 +255,7 @@ SheetLookup find_sheet(const SheetCatalogue& catalogue, const std::string& name,
 bool all_sheets(const SheetCatalogue& catalogue, std::vector<Sheet>& sheets, std::string& error) {
   std::vector<Sheet> templates;
   if (!template_sheets(catalogue, templates, error)) return false;
-  sheets = builtin_sheets();
-  std::map<std::string, const Sheet*> by_name;  // the last of each name, as find_sheet takes it
-  for (const Sheet& s : templates) by_name[s.name] = &s;
-  for (const auto& entry : by_name) {
-    bool builtin = std::any_of(builtin_sheets().begin(), builtin_sheets().end(),
-                               [&](const Sheet& b) { return b.name == entry.first; });
-    if (!builtin) sheets.push_back(*entry.second);
-  }
+  sheets = offered_sheets(templates);
   return true;
 }
 

@@ -42,6 +42,9 @@ struct Sheet {
   double margin;        // text keeps this far inside the label's edge
   std::vector<LabelGrid> grids;
   SheetUnit unit;
+  // Names under which glabels-data lists the same product ("avery-7160"
+  // for avery-l7160): found as this sheet, and not listed a second time.
+  std::vector<std::string> other_names = {};
 };
 
 // The labels on one sheet, all grids together.
@@ -62,16 +65,24 @@ struct SheetCatalogue {
 };
 SheetCatalogue default_sheet_catalogue();
 
-enum class SheetLookup { Found, Unknown, BadTemplates };
+enum class SheetLookup { Found, Unknown, Several, BadTemplates };
 
-// Finds a sheet by name, in any case. Unknown: `nearest` holds up to five
-// known names closest to it. BadTemplates: a template file could not be
-// read; `error` says which and why.
+// Whether a typed name is the sheet's as it stands on the box: its whole
+// name or its part number alone ("avery-5160", "Avery 5160", "avery5160",
+// "5160"; "L7160"), letter case, blanks, dashes and dots aside.
+bool sheet_name_matches(const Sheet& sheet, const std::string& typed);
+
+// Finds a sheet by name: its own name in any case, else the one sheet the
+// name matches as on the box. Several: `nearest` holds every sheet it
+// matches. Unknown: `nearest` holds up to five known names closest to it.
+// BadTemplates: a template file could not be read; `error` says which and
+// why.
 SheetLookup find_sheet(const SheetCatalogue& catalogue, const std::string& name, Sheet& sheet,
                        std::vector<std::string>& nearest, std::string& error);
 
 // Every sheet of the catalogue: built-in first, then the templates' in
-// name order, each name once (a built-in sheet wins over a template).
+// name order, each name once (a built-in sheet wins over a template, and
+// over a template of the same product under another name).
 bool all_sheets(const SheetCatalogue& catalogue, std::vector<Sheet>& sheets, std::string& error);
 
 // The PWG media name of a page size: the standard name of Letter, Legal,

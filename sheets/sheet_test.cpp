@@ -26,10 +26,10 @@ TEST(Sheet, UnknownNamesGiveTheNearest) {
     const char* first;
   } cases[] = {
       {"avery-5106", "avery-5160"},
-      {"5160", "avery-5160"},
-      {"avery5163", "avery-5163"},
-      {"l7160", "avery-l7160"},
-      {"averyl7651", "avery-l7651"},
+      {"5106", "avery-5160"},
+      {"avery5136", "avery-5163"},
+      {"l7106", "avery-l7160"},
+      {"avery-l7652", "avery-l7651"},
   };
   for (const Case& c : cases) {
     Sheet s;
@@ -39,6 +39,64 @@ TEST(Sheet, UnknownNamesGiveTheNearest) {
     ASSERT_EQ(5u, nearest.size()) << c.typed;
     EXPECT_EQ(c.first, nearest[0]) << c.typed;
   }
+}
+
+// Sheets by the name on the box: the whole name or the part alone, letter
+// case, blanks, dashes and the maker's name aside; a name that two sheets
+// answer to is refused with both; a glabels-data template of a built-in
+// product finds the built-in sheet and is not listed again.
+TEST(Sheet, NamesAsOnTheBox) {
+  char name[] = "/tmp/quorbel-catalogue-XXXXXX";
+  std::string folder = mkdtemp(name);
+  auto label = [](const char* brand, const char* part) {
+    return std::string("<Template brand=\"") + brand + "\" part=\"" + part +
+           "\" size=\"A4\" _description=\"x\">\n<Label-rectangle id=\"0\" width=\"1in\" height=\"1in\">"
+           "<Layout nx=\"1\" ny=\"1\" x0=\"0\" y0=\"0\"/></Label-rectangle></Template>\n";
+  };
+  std::ofstream(folder + "/box.template") << "<Glabels-templates>\n" + label("Avery", "7160") +
+                                                 label("Testco", "X-1") + label("Otherco", "X1") +
+                                                 label("Testco", "9999") + "</Glabels-templates>\n";
+  SheetCatalogue catalogue{{folder}};
+  struct Case {
+    const char* typed;
+    SheetLookup lookup;
+    std::vector<std::string> names;  // the sheet found, or the sheets it could be
+  } cases[] = {
+      {"5160", SheetLookup::Found, {"avery-5160"}},
+      {"Avery 5160", SheetLookup::Found, {"avery-5160"}},
+      {"avery5160", SheetLookup::Found, {"avery-5160"}},
+      {"AVERY-5160", SheetLookup::Found, {"avery-5160"}},
+      {"L7160", SheetLookup::Found, {"avery-l7160"}},
+      {"Avery L7160", SheetLookup::Found, {"avery-l7160"}},
+      {"avery-7160", SheetLookup::Found, {"avery-l7160"}},  // glabels-data's name for it
+      {"7160", SheetLookup::Found, {"avery-l7160"}},
+      {"j8160", SheetLookup::Found, {"avery-j8160"}},
+      {"8160", SheetLookup::Found, {"avery-8160"}},
+      {"zweckform 3475", SheetLookup::Found, {"zweckform-3475"}},
+      {"9999", SheetLookup::Found, {"testco-9999"}},
+      {"Testco X-1", SheetLookup::Found, {"testco-x-1"}},
+      {"x-1", SheetLookup::Several, {"otherco-x1", "testco-x-1"}},
+      {"X1", SheetLookup::Several, {"otherco-x1", "testco-x-1"}},
+      {"", SheetLookup::Unknown, {}},
+  };
+  for (const Case& c : cases) {
+    Sheet s;
+    std::vector<std::string> nearest;
+    std::string error;
+    ASSERT_EQ(c.lookup, find_sheet(catalogue, c.typed, s, nearest, error)) << c.typed << " " << error;
+    if (c.lookup == SheetLookup::Found) {
+      EXPECT_EQ(c.names[0], s.name) << c.typed;
+    } else if (c.lookup == SheetLookup::Several) {
+      EXPECT_EQ(c.names, nearest) << c.typed;
+    }
+  }
+  std::vector<Sheet> sheets;
+  std::string error;
+  ASSERT_TRUE(all_sheets(catalogue, sheets, error));
+  EXPECT_EQ(builtin_sheets().size() + 3, sheets.size());
+  EXPECT_TRUE(std::none_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return s.name == "avery-7160"; }));
+  unlink((folder + "/box.template").c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(Sheet, TemplatesAfterTheBuiltInSheets) {

@@ -56,7 +56,75 @@ std::string natural_name_line(const AddressRecord& r) {
   return line;
 }
 
-AddressLines address_lines(const AddressRecord& r, AddressBlock block) {
+namespace {
+
+// A field without the blanks before and after its text.
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Appends `part` when it is there, after `between` when the line has text.
+void join_part(std::string& line, std::string_view part, const char* between) {
+  if (part.empty()) return;
+  if (!line.empty()) line += between;
+  line += part;
+}
+
+// The name line of `rule`'s middle name, its parts joined as written.
+std::string written_name_line(const AddressRecord& r, NameRule rule) {
+  std::string_view last = trimmed(field_text(r.last_name));
+  std::string_view first = trimmed(field_text(r.first_name));
+  std::string_view middle = trimmed(field_text(r.middle_name));
+  std::string given(first);
+  if (last.size() + first.size() + middle.size() <= whole_middle_name_limit(rule)) {
+    join_part(given, middle, " ");
+  } else if (!middle.empty()) {
+    join_part(given, std::string(1, middle[0]) + ".", " ");
+  }
+  std::string line(last);
+  join_part(line, given, ", ");
+  return line;
+}
+
+std::string written_natural_name_line(const AddressRecord& r) {
+  std::string line;
+  for (std::string_view name : {field_text(r.first_name), field_text(r.middle_name), field_text(r.last_name)}) {
+    join_part(line, trimmed(name), " ");
+  }
+  return line;
+}
+
+std::string written_city_line(const AddressRecord& r, StateRule rule) {
+  std::string_view city = trimmed(field_text(r.city));
+  std::string line(city);
+  if (!city.empty() || rule == StateRule::Always) join_part(line, trimmed(field_text(r.state)), ", ");
+  join_part(line, trimmed(field_text(r.zip_code)), " ");
+  return line;
+}
+
+AddressLines written_address_lines(const AddressRecord& r, AddressBlock block) {
+  std::string address(trimmed(field_text(r.address)));
+  switch (block) {
+    case AddressBlock::RecordPanel:
+      return {written_name_line(r, NameRule::Screen), address, written_city_line(r, StateRule::Always)};
+    case AddressBlock::Label:
+      return {written_name_line(r, NameRule::Printed), address, written_city_line(r, StateRule::AfterCity)};
+    case AddressBlock::DirectoryEntry:
+      return {written_name_line(r, NameRule::Printed), address, written_city_line(r, StateRule::Always)};
+    case AddressBlock::Envelope:
+      break;
+  }
+  return {written_natural_name_line(r), address, written_city_line(r, StateRule::AfterCity)};
+}
+
+}  // namespace
+
+std::string phone_text(const AddressRecord& r) { return std::string(trimmed(field_text(r.phone_number))); }
+
+AddressLines address_lines(const AddressRecord& r, AddressBlock block, LineJoin join) {
+  if (join == LineJoin::AsWritten) return written_address_lines(r, block);
   std::string address(field_text(r.address));
   switch (block) {
     case AddressBlock::RecordPanel:

@@ -61,7 +61,22 @@ enum class AddressBlock : uint8_t {
   Envelope,        // natural_name_line, state AfterCity
 };
 using AddressLines = std::array<std::string, 3>;
-AddressLines address_lines(const AddressRecord& record, AddressBlock block);
+
+// How the parts of a line are joined.
+enum class LineJoin : uint8_t {
+  // The program's own rule, for the screen and the printed text: ", " and
+  // the blanks stand whether or not the parts beside them are there
+  // ("Torny-le-Grand,   1748", ", Prince").
+  Fixed,
+  // As a person writes them, for the pages Quorbel typesets: each field
+  // without the blanks around it, only the parts that are there, one blank
+  // or ", " between them ("Torny-le-Grand 1748", "Prince").
+  AsWritten,
+};
+AddressLines address_lines(const AddressRecord& record, AddressBlock block, LineJoin join = LineJoin::Fixed);
+
+// The phone number without the blanks around it; empty when there is none.
+std::string phone_text(const AddressRecord& record);
 
 // Code page 437 bytes as UTF-8, each byte as its glyph (platform/cp437.h).
 std::string utf8_text(std::string_view pc_text);

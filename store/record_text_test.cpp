@@ -96,6 +96,43 @@ TEST(RecordText, AddressBlocks) {
   for (const Case& c : cases) EXPECT_EQ(c.lines, address_lines(r, c.block)) << static_cast<int>(c.block);
 }
 
+// The typeset pages join the parts that are there, as a person writes
+// them; the same records by the fixed rule, beside them, keep every ", "
+// and blank.
+TEST(RecordText, LinesJoinedAsWritten) {
+  struct Case {
+    Fields f;
+    AddressBlock block;
+    AddressLines fixed;
+    AddressLines written;
+  } cases[] = {
+      {{"Favre", "Jean", "", "Rue 1", "Torny-le-Grand", "", "1748"}, AddressBlock::Label,
+       {"Favre, Jean ", "Rue 1", "Torny-le-Grand,   1748"}, {"Favre, Jean", "Rue 1", "Torny-le-Grand 1748"}},
+      {{"", "Prince"}, AddressBlock::DirectoryEntry, {", Prince ", "", "  "}, {"Prince", "", ""}},
+      {{"", "", "Lee", "", "", "IL", "62704"}, AddressBlock::DirectoryEntry, {",  Lee", "", "IL  62704"},
+       {"Lee", "", "IL 62704"}},
+      {{"", "", "", "", "", "IL", "62704"}, AddressBlock::Label, {"", "", "  62704"}, {"", "", "62704"}},
+      {{"Smith ", " Ann ", "", " 12 Elm St ", "Springfield ", "IL", "62704"}, AddressBlock::Label,
+       {"Smith ,  Ann  ", " 12 Elm St ", "Springfield , IL  62704"},
+       {"Smith, Ann", "12 Elm St", "Springfield, IL 62704"}},
+      {{"Smith", "", "Lee", "", "Rome"}, AddressBlock::Envelope, {"Lee Smith", "", "Rome,   "},
+       {"Lee Smith", "", "Rome"}},
+      {{L20, "FFFFFFFFFF", "Mmmmmm"}, AddressBlock::Label, {L20 + ", FFFFFFFFFF M.", "", "  "},
+       {L20 + ", FFFFFFFFFF M.", "", ""}},
+  };
+  for (const Case& c : cases) {
+    AddressRecord r = record_of(c.f);
+    EXPECT_EQ(c.fixed, address_lines(r, c.block)) << what(c.f);
+    EXPECT_EQ(c.written, address_lines(r, c.block, LineJoin::AsWritten)) << what(c.f);
+  }
+}
+
+TEST(RecordText, PhoneTextWithoutBlanks) {
+  EXPECT_EQ("555-1234", phone_text(record_of({"A", "", "", "", "", "", "", " 555-1234 "})));
+  EXPECT_EQ("", phone_text(record_of({"A"})));
+  EXPECT_EQ(std::string(13, '9'), phone_text(record_of({"A", "", "", "", "", "", "", std::string(13, '9'), "x"})));
+}
+
 TEST(RecordText, NaturalNameLeavesOutEmptyNames) {
   struct Case {
     Fields f;

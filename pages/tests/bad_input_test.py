@@ -26,7 +26,8 @@ with Work(sys.argv[1]) as work:
     cases = [
         (["labels", "--sheet", "avery-5106", "-o", "old.pdf"], 2,
          ['unknown sheet "avery-5106"; the nearest are avery-5160', "quorbel sheets"]),
-        (["labels", "--sheet", "l7160", "-o", "old.pdf"], 2, ["the nearest are avery-l7160"]),
+        (["labels", "--sheet", "l7106", "-o", "old.pdf"], 2, ["the nearest are avery-l7160"]),
+        (["labels", "--sheet", "l71", "-o", "old.pdf"], 2, ["unknown sheet \"l71\""]),
         (["labels", "--sheet", "avery-5160", "--first", "31", "-o", "old.pdf"], 2,
          ["--first 31: avery-5160 has 30 labels a sheet"]),
         (["labels", "--sheet", "avery-5160", "--first", "0", "-o", "old.pdf"], 2, ["--first"]),

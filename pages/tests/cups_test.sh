@@ -84,13 +84,31 @@ expect_job "an envelope" 1 iso_dl_110x220mm
 q directory --pdf --paper letter --print 2>"$WORK/err" || fail "directory --print: $(cat "$WORK/err")"
 expect_job "the directory" 2 na_letter_8.5x11in
 
-# A queue that takes no jobs: refused before anything is drawn or sent.
+# A queue that takes no jobs, or one that is not there (named, with the
+# queues there are): refused before anything is drawn or sent.
 cupsdisable "$QUEUE"
 q labels --sheet avery-5160 --print 2>"$WORK/err" && fail "labels --print to a disabled queue succeeded"
 grep -q "quorbel: Printer Not Ready" "$WORK/err" || fail "a disabled queue: $(cat "$WORK/err")"
 q labels --sheet avery-5160 --print --printer no-such-queue 2>"$WORK/err" && fail "a queue that is not there"
-grep -q "quorbel: Printer Not Ready" "$WORK/err" || fail "a queue that is not there: $(cat "$WORK/err")"
+grep -qF "quorbel: there is no printer \"no-such-queue\"; the printers are $QUEUE" "$WORK/err" ||
+  fail "a queue that is not there: $(cat "$WORK/err")"
 cupsenable "$QUEUE"
+
+# A printer that reports its unprintable margins (a quarter inch, from its
+# driver): labels whose text comes closer are sent, with a warning.
+DRIVER="quorbel-pages-driver-$$"
+mkdir -m 777 "$QUORBEL_TEST_CUPS_DIR/out/$DRIVER"
+lpadmin -p "$DRIVER" -E -v "quorbeltest:$QUORBEL_TEST_CUPS_DIR/out/$DRIVER" \
+  -P "$here/../../tests/e2e/fixtures/text_printer.ppd" 2>/dev/null || fail "lpadmin could not make the queue with a driver"
+q labels --sheet zweckform-3475 --print --printer "$DRIVER" 2>"$WORK/err" || fail "labels to $DRIVER: $(cat "$WORK/err")"
+grep -q "warning: text on zweckform-3475 falls inside the printer's unprintable margin: 5.0 mm from the left edge (6.3" \
+  "$WORK/err" || fail "no warning of the printer's margin: $(cat "$WORK/err")"
+grep -q "2 pages sent to the printer" "$WORK/err" || fail "the labels were not sent: $(cat "$WORK/err")"
+q labels --sheet zweckform-3475 --print 2>"$WORK/err" || fail "labels to $QUEUE: $(cat "$WORK/err")"
+grep -q "warning" "$WORK/err" && fail "a raw queue reports no margins, and 5 mm clears the usual 4: $(cat "$WORK/err")"
+expect_job "labels on zweckform-3475" 2 iso_a4_210x297mm
+lpadmin -x "$DRIVER"
+echo "ok: the printer's own margins"
 
 # The full-screen program with a settings file that says to print on a sheet.
 cat >"$WORK/config/quorbel/quorbel.conf" <<CONF
@@ -128,5 +146,5 @@ cupsenable "$QUEUE"
 type_keys Escape y Enter
 wait_for "EXIT="
 line 3 | grep -q "^EXIT=0" || fail "exit status"
-[ "$(ls "$OUT" | grep -c '^job-')" = 6 ] || fail "jobs: $(ls "$OUT")"
+[ "$(ls "$OUT" | grep -c '^job-')" = 7 ] || fail "jobs: $(ls "$OUT")"
 pass

@@ -104,4 +104,35 @@ with Work(sys.argv[1]) as work:
     texts = [l[0] for l in lines(work.path("state.pdf"))[0]]
     check("IL 62704" in texts, "an empty city: %s" % texts)
 
+
+    # Each entry has its phone number on its name line, right-aligned in its
+    # column; --no-phone leaves every number out. Lines join as written.
+    phoned = [record(last="Tel%02d" % k, first="Ann", address="%d Oak Rd" % k, city="Town", state="IL",
+                     zip="62704", phone="555-01%02d" % k) for k in range(1, 6)]
+    phoned.append(record(last="Favre", first="Jean", city="Torny-le-Grand", zip="1748", phone="026 660 11 22"))
+    phoned.append(record(first="Prince", address="1 Palace"))
+    write_list(work.dir, phoned)
+    status, _, err = work.run("directory", "--pdf", "-o", "phones.pdf")
+    check(status == 0, "phones: exit status %d: %s" % (status, err))
+    W = page_size(work.path("phones.pdf"))[0]
+    found = lines(work.path("phones.pdf"))[0]
+    texts = [l[0] for l in found]
+    for k in range(1, 6):
+        number = [l for l in found if l[0] == "555-01%02d" % k]
+        name = [l for l in found if l[0] == "Tel%02d, Ann" % k]
+        if check(len(number) == 1 and len(name) == 1, "entry %d: no phone number or name line: %s" % (k, texts)):
+            n, m = number[0], name[0]
+            check(abs(n[2] - m[2]) < 1 and n[1] > m[3], "entry %d: the number is not to the right of the name" % k)
+            left = k % 2 == 1
+            edge = (W / 2 - 9) if left else (W - 54)
+            check(abs(n[3] - edge) < 1, "entry %d: the number ends at %.1f, not at its column's edge %.1f" % (k, n[3], edge))
+    check("026 660 11 22" in texts, "a number with blanks: %s" % texts)
+    check("Torny-le-Grand 1748" in texts, "an empty state joins as written: %s" % texts)
+    check("Prince" in texts and not any(t.startswith(",") for t in texts), "an empty last name: %s" % texts)
+    status, _, err = work.run("directory", "--pdf", "--no-phone", "-o", "nophones.pdf")
+    check(status == 0, "--no-phone: exit status %d: %s" % (status, err))
+    texts = [l[0] for l in lines(work.path("nophones.pdf"))[0]]
+    check(not any("555" in t or "026" in t for t in texts), "--no-phone: a number is there: %s" % texts)
+    check("Tel01, Ann" in texts, "--no-phone: %s" % texts)
+
 finish("directory")

@@ -27,7 +27,7 @@ with Work(sys.argv[1]) as work:
         check(abs(w - W) < 0.01 and abs(h - H) < 0.01, "--size %s: page %s, not %s" % (size, (w, h), (W, H)))
         check(all(e for _, e in fonts(pdf)), "--size %s: a font is not embedded" % size)
         want = [["John Quincy Smith", "12 Elm St", "Springfield, IL 62704"],
-                ["Lee Jones", "9 Oak Ave", "Rome, 00100"],
+                ["Lee Jones", "9 Oak Ave", "Rome 00100"],
                 ["Ann Brown", "4 Pine Rd", "Salem, OR 97301"]]
         got = lines(pdf)
         check(len(got) == 3, "--size %s: %d pages" % (size, len(got)))
@@ -57,7 +57,7 @@ with Work(sys.argv[1]) as work:
     got = lines(work.path("from.pdf"))
     check(len(got) == 1, "--category Work: %d pages" % len(got))
     texts = [l[0] for l in got[0]]
-    check(texts[:3] == ["Ann Brown", "4 Pine Rd", "Salem, OR 97301"] and texts[3:] == ["Lee Jones", "9 Oak Ave", "Rome, 00100"],
+    check(texts[:3] == ["Ann Brown", "4 Pine Rd", "Salem, OR 97301"] and texts[3:] == ["Lee Jones", "9 Oak Ave", "Rome 00100"],
           "--from 3: the envelope reads %s" % texts)
     # The settings' envelope size; without a sender nothing stands in the corner.
     work.settings("envelope = c6\n")

@@ -90,4 +90,15 @@ with Work(sys.argv[1]) as work:
     status, _, err = work.run("labels", "--sheet", "avery-5160", "-o", "builtin.pdf")
     check(status == 0, "built-in beside a malformed template file: exit status %d: %s" % (status, err))
 
+# quorbel sheets TEXT: only the sheets that match, with size, grid and label size.
+with Work(sys.argv[1]) as work:
+    status, out, err = work.run("sheets", "Avery 5160")
+    rows = out.splitlines()[1:]
+    check(status == 0 and len(rows) == 1 and rows[0].split()[:5] == ["avery-5160", "Letter", "3", "x", "10"] and
+          "2.625 x 1 in" in rows[0], "sheets \"Avery 5160\": %d %r %s" % (status, out, err))
+    status, out, err = work.run("sheets", "L7160")
+    check(status == 0 and [r.split()[0] for r in out.splitlines()[1:]] == ["avery-l7160"], "sheets L7160: %r" % out)
+    status, out, err = work.run("sheets", "nosuchsheet")
+    check(status == 1 and "no sheet matches" in err, "sheets nosuchsheet: %d %s" % (status, err))
+
 finish("templates")

@@ -31,3 +31,10 @@ bool printer_send_job(const char* title, const char* data, size_t length) {
 bool printer_send_document(const PrintDocument& d, const char* data, size_t length) {
   return keep_job(d.title, d.format, d.media, d.destination, data, length);
 }
+
+bool printer_names(std::vector<std::string>& names) {
+  names.clear();
+  return false;
+}
+
+bool printer_media_margins(const char*, const char*, PrinterMargins&) { return false; }
