@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "store/data_file.h"
+#include "store/identity.h"
+#include "store/kept_cards.h"
 #include "store/record.h"
 
 namespace {
@@ -123,20 +125,24 @@ void BM_ReadFullList(benchmark::State& st) {
 }
 BENCHMARK(BM_ReadFullList)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The least a crash-safe save of the same bytes can do.
-bool baseline_save(const std::string& folder, const uint8_t* bytes, size_t length) {
-  std::string temp = folder + "/baseline.tmp";
-  std::string list = folder + "/baseline.dat";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = write(fd, bytes, length) == static_cast<ssize_t>(length);
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), list.c_str()) == 0;
+// The least a crash-safe save of the same files can do: for each, one
+// write, one flush and one rename; then one flush of the folder.
+bool baseline_save(const std::string& folder, const std::vector<std::string>& files) {
+  bool ok = true;
+  for (size_t i = 0; i < files.size() && ok; ++i) {
+    std::string temp = folder + "/baseline" + std::to_string(i) + ".tmp";
+    std::string file = folder + "/baseline" + std::to_string(i) + ".dat";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ok = write(fd, files[i].data(), files[i].size()) == static_cast<ssize_t>(files[i].size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+  }
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ok = dir >= 0 && fsync(dir) == 0 && ok;
   if (dir >= 0) close(dir);
-  if (!ok) unlink(temp.c_str());
   return ok;
 }
 
@@ -144,23 +150,67 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The save at quit, over an old list that becomes the backup; after each,
-// the baseline, so that both meet the disk in the same state.
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char block[1 << 16];
+  ssize_t n;
+  while ((n = read(fd, block, sizeof block)) > 0) bytes.append(block, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+// A card of the size a phone's export gives, 260 bytes or so, for each
+// record of the list.
+std::vector<KeptCard> cards_for_list() {
+  std::vector<KeptCard> cards;
+  for (uint16_t k = 1; k <= kFullList; ++k) {
+    KeptCard c;
+    c.uid = new_uuid();
+    std::memcpy(&c.base, slot(k), sizeof c.base);
+    c.card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + c.uid + "\r\nN:Name" + std::to_string(k) +
+             ";Given;;;\r\nFN:Given Name" + std::to_string(k) +
+             "\r\nEMAIL;TYPE=INTERNET:given.name@example.org\r\nTEL;TYPE=CELL:+44 7700 900123\r\n"
+             "ADR;TYPE=HOME:;;12 High Street;Winchester;Hampshire;SO21 6UH;United Kingdom\r\n"
+             "ORG:Example Ltd\r\nEND:VCARD\r\n";
+    cards.push_back(std::move(c));
+  }
+  return cards;
+}
+
+// The save over an old list that becomes the backup, with its companions:
+// the identity index (the full-screen program's save, range 0) or the index
+// and the kept cards (a job's save, range 1). After each, the baseline
+// writes files of the same sizes, so that both meet the disk in the same
+// state.
 void BM_SaveFullList(benchmark::State& st) {
   ListFolder folder;
   if (!set_up_list(st, folder)) return;
-  const size_t length = (static_cast<size_t>(kFullList) + 1) * kRecordSize;
+  const bool with_cards = st.range(0) == 1;
+  std::vector<KeptCard> cards;
+  std::vector<const KeptCard*> kept;
+  if (with_cards) {
+    cards = cards_for_list();
+    for (const KeptCard& c : cards) kept.push_back(&c);
+  }
   double save_total = 0, baseline_total = 0;
+  std::vector<std::string> written;
   for (auto _ : st) {
     auto start = std::chrono::steady_clock::now();
-    SaveResult result = save_list();
+    SaveResult result = with_cards ? save_list_and_cards(kept) : save_list();
     double save = seconds_since(start);
     if (result != SaveResult::Saved) {
       st.SkipWithError("the save failed");
       break;
     }
+    if (written.empty()) {
+      written.push_back(file_bytes(folder.file(kDataFileName)));
+      written.push_back(file_bytes(folder.file("QUORBEL.IDX")));
+      if (with_cards) written.push_back(file_bytes(folder.file("QUORBEL.CRD")));
+    }
     start = std::chrono::steady_clock::now();
-    if (!baseline_save(folder.path, store_memory, length)) {
+    if (!baseline_save(folder.path, written)) {
       st.SkipWithError("the baseline failed");
       break;
     }
@@ -168,14 +218,16 @@ void BM_SaveFullList(benchmark::State& st) {
     save_total += save;
     st.SetIterationTime(save);
   }
+  const size_t length = (static_cast<size_t>(kFullList) + 1) * kRecordSize;
   struct stat s;
   if (stat(folder.file(kDataFileName).c_str(), &s) != 0 || static_cast<size_t>(s.st_size) != length)
     st.SkipWithError("the saved list is not whole");
   double n = static_cast<double>(st.iterations());
+  st.counters["files"] = static_cast<double>(written.size());
   st.counters["save_ms"] = save_total / n * 1e3;
   st.counters["baseline_ms"] = baseline_total / n * 1e3;
   st.counters["ratio"] = baseline_total > 0 ? save_total / baseline_total : 0;
 }
-BENCHMARK(BM_SaveFullList)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SaveFullList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
