@@ -41,14 +41,6 @@ std::map<std::string, std::string> uids_by_name() {
   return out;
 }
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
 
 TEST(IdentityText, UidsEscapeWhatALineCannotHold) {
   const std::pair<std::string, std::string> cases[] = {
@@ -135,8 +127,7 @@ TEST_F(Identity, AnIndexOfAnotherVersionNeverGivesARecordAnotherRecordsUid) {
   for (const Case& c : cases) {
     fresh_program();
     use_store(100);
-    for (const std::string& n : names_in(dir_))
-      if (n != "." && n != "..") unlink(path(n).c_str());
+    empty_folder();
     write_file(kDataFileName, data_file(kList));
     load_list(true);
     ASSERT_EQ(SaveResult::Saved, save_list());
@@ -182,7 +173,7 @@ TEST_F(Identity, ADamagedIndexIsSetAsideAndTheListOpens) {
   const std::string cases[] = {damaged, index.substr(0, index.size() - 5), "QUORBEL IDENTITY 1 zz\n",
                                std::string(100000, 'x'), index + "extra\n"};
   for (const std::string& bytes : cases) {
-    for (const std::string& n : names_in(dir_))
+    for (const std::string& n : file_names())
       if (n.find(".damaged-") != std::string::npos) unlink(path(n).c_str());
     unlink(path("QUORBEL.IBK").c_str());
     write_file("QUORBEL.IDX", bytes);
@@ -266,8 +257,7 @@ TEST_F(Identity, AStopAtEveryStepOfTheSaveKeepsEveryIdentity) {
     SessionResult r = run_session(s);
     ASSERT_EQ(99, r.exit_status) << checkpoint;
 
-    for (const std::string& n : names_in(dir_))
-      if (n != "." && n != "..") unlink(path(n).c_str());
+    empty_folder();
     for (const auto& [name, bytes] : r.files) write_file(name, bytes);
     for (const auto& [name, bytes] : r.companions) write_file(name, bytes);
     fresh_program();

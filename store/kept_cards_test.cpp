@@ -1,6 +1,7 @@
 #include "store/kept_cards.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "store/data_file.h"
 #include "store/identity.h"
 #include "store/record.h"
+#include "tests/fakes/fake.h"
 #include "tests/support/session.h"
 #include "tests/support/store_fixture.h"
 
@@ -129,6 +131,58 @@ TEST_F(KeptCards, AStopBetweenTwoRenamesFindsTheCardsBackup) {
   EXPECT_EQ(IdentityState::Matched, last_identity_load().state);
   EXPECT_EQ(CardsState::FromBackup, load.state);
   EXPECT_EQ(2u, cards.size());
+}
+
+// A job's save stopped dead at each of its steps (as kill -9 would stop
+// it): afterwards every card found is the one its record was saved with,
+// from this save or the one before, and no card goes to another record.
+TEST_F(KeptCards, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
+  for (const char* checkpoint : {"temp-written", "cards-replaced", "index-replaced", "backup-made", "replaced"}) {
+    empty_folder();
+    write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}}));
+    release_list_lock();
+    load_list(true);
+    save_with_cards();
+    const auto before = cards_by_name();
+    ASSERT_EQ(3u, before.size());
+
+    // The next save changes Baker's record and every card's text.
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      fake->in_session = true;
+      std::snprintf(fake->stop_at_checkpoint, sizeof fake->stop_at_checkpoint, "%s", checkpoint);
+      std::memcpy(record_slot(2)->first_name, "Bob", 3);
+      std::vector<KeptCard> cards(state.record_count);
+      std::vector<const KeptCard*> order;
+      read_identity_texts();
+      for (uint16_t k = 1; k <= state.record_count; ++k) {
+        cards[k - 1u] = KeptCard{record_uid(k), *record_slot(k), card_of(std::string(record_slot(k)->last_name) + "2")};
+        order.push_back(&cards[k - 1u]);
+      }
+      save_list_and_cards(order);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 99) << checkpoint;
+
+    const auto after = cards_by_name();
+    for (const char* name : {"Adams", "Baker", "Carter"}) {
+      if (!after.count(name)) continue;  // lost its card, said so; never another's
+      const std::string& card = after.at(name);
+      EXPECT_TRUE(card == card_of(name) || card == card_of(std::string(name) + "2")) << checkpoint << ": " << name;
+    }
+    // Whichever list stands, Adams and Carter are the same records in both
+    // versions: their cards stay.
+    EXPECT_EQ(1u, after.count("Adams")) << checkpoint;
+    EXPECT_EQ(1u, after.count("Carter")) << checkpoint;
+    // Baker's card is the one saved with the Baker record that stands.
+    const bool new_baker = std::strncmp(record_slot(2)->first_name, "Bob", 3) == 0;
+    if (after.count("Baker")) {
+      EXPECT_EQ(card_of(new_baker ? "Baker2" : "Baker"), after.at("Baker")) << checkpoint;
+    }
+  }
 }
 
 TEST_F(KeptCards, ADamagedCardsFileIsSetAsideAndTheListOpens) {

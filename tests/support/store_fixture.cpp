@@ -1,5 +1,6 @@
 #include "tests/support/store_fixture.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,3 +59,17 @@ void StoreTest::write_file(const std::string& name, const std::string& bytes) co
 }
 
 bool StoreTest::exists(const std::string& name) const { return access(path(name).c_str(), F_OK) == 0; }
+
+std::vector<std::string> StoreTest::file_names() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir_.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+void StoreTest::empty_folder() const {
+  for (const std::string& n : file_names()) unlink(path(n).c_str());
+}

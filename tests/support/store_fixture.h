@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/session.h"
 
@@ -25,6 +26,9 @@ class StoreTest : public ::testing::Test {
   std::string read_file(const std::string& name) const;
   void write_file(const std::string& name, const std::string& bytes) const;
   bool exists(const std::string& name) const;
+  // The names in the temporary folder, and every file of it removed.
+  std::vector<std::string> file_names() const;
+  void empty_folder() const;
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   std::string dir_;
