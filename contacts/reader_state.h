@@ -18,7 +18,7 @@ enum class CsvLayout { GoogleCurrent, GoogleOld, Outlook, Thunderbird, Quorbel, 
 
 // What one CSV column holds, from its header.
 struct CsvColumn {
-  uint8_t role;   // CsvRole, in csv_reader.cpp
+  uint8_t role;   // CsvRole, in csv_columns.h
   uint8_t group;  // which address or phone of the contact (Google numbers them)
   uint8_t flags;  // home, cell, preferred
 };
@@ -35,7 +35,8 @@ struct ContactReader {
   std::string logical;  // one content line, unfolded
   std::string value;    // one value, decoded
   std::string scratch;
-  std::string label;  // the first LABEL of the card
+  std::string label;       // the first LABEL of the card
+  bool has_label = false;  // whether the card has had one
 
   // CSV
   CsvLayout layout = CsvLayout::Other;

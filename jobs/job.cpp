@@ -60,3 +60,13 @@ bool save_job_list() {
                error ? ": " : "", error ? std::strerror(error) : "");
   return false;
 }
+
+size_t job_list_room() { return state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0; }
+
+bool add_to_job_list(const AddressRecord* records, size_t count, const CategoryTable& table) {
+  for (size_t i = 0; i < count; ++i) *record_slot(static_cast<uint16_t>(state.record_count + 1 + i)) = records[i];
+  state.record_count = static_cast<uint16_t>(state.record_count + count);
+  category_table = table;
+  state.modified = 1;
+  return save_job_list();
+}

@@ -7,7 +7,11 @@
 #ifndef QUORBEL_JOBS_JOB_H
 #define QUORBEL_JOBS_JOB_H
 
+#include <cstddef>
 #include <string>
+
+struct AddressRecord;
+struct CategoryTable;
 
 namespace CLI {
 class App;
@@ -39,6 +43,15 @@ bool open_job_list(const JobContext& context, bool for_writing);
 // Sorts the list and saves it through the crash-safe path with its backup.
 // False, with the reason on standard error, when it was not saved.
 bool save_job_list();
+
+// How many more records the list opened has room for.
+size_t job_list_room();
+
+// Appends `count` records (at most job_list_room()) to the list opened for
+// writing, makes `table` its category table, then sorts and saves it
+// (save_job_list). False, with the reason on standard error, when it was
+// not saved; the file then holds the list as it was.
+bool add_to_job_list(const AddressRecord* records, size_t count, const CategoryTable& table);
 
 // The subcommands of each family of jobs, registered on the program's
 // command line. Each subcommand's callback sets context.status.

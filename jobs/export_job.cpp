@@ -1,0 +1,61 @@
+#include "jobs/export_job.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "contacts/categories.h"
+#include "contacts/contact_writer.h"
+#include "platform/file_beside.h"
+#include "platform/io.h"
+#include "store/record.h"
+
+namespace {
+
+ExportFormat format_named(const std::string& format) {
+  return format == "vcard4"   ? ExportFormat::Vcard4
+         : format == "csv"    ? ExportFormat::QuorbelCsv
+         : format == "google" ? ExportFormat::GoogleCsv
+         : format == "abook"  ? ExportFormat::Abook
+                              : ExportFormat::Vcard3;
+}
+
+}  // namespace
+
+int run_export(const JobContext& context, const ExportOptions& options) {
+  if (!open_job_list(context, false)) return kJobFailed;
+  // A name selects every category of that name.
+  CategoryMask selection = 0;
+  for (const std::string& option : options.categories) {
+    CategoryMask named = is_category_number(option) ? category_mask_from_digits(option)
+                                                    : categories_named(category_table, category_pc_name(option));
+    if (named == 0) {
+      std::fprintf(stderr, "quorbel: export: --category %s: no category has that name\n%s\n", option.c_str(),
+                   kUsageHint);
+      return kJobUsage;
+    }
+    selection |= named;
+  }
+  std::vector<const AddressRecord*> records;
+  records.reserve(state.record_count);
+  for (uint16_t n = 1; n <= state.record_count; ++n) {
+    const AddressRecord* r = record_slot(n);
+    if (options.categories.empty() || (r->categories & selection) != 0) records.push_back(r);
+  }
+  std::string out;
+  write_contacts(format_named(options.format), records, category_table, out);
+  if (options.output.empty() || options.output == "-") {
+    if (!write_full(1, out.data(), out.size())) {
+      std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));
+      return kJobFailed;
+    }
+  } else {
+    std::string error;
+    if (!write_whole_file(job_path(context, options.output), out, WholeFileKind::ListExport, error)) {
+      std::fprintf(stderr, "quorbel: export: %s: %s; nothing was written\n", options.output.c_str(), error.c_str());
+      return kJobFailed;
+    }
+  }
+  std::fprintf(stderr, "quorbel: export: %zu %s\n", records.size(), records.size() == 1 ? "record" : "records");
+  return kJobDone;
+}
