@@ -1,6 +1,5 @@
 #include "contacts/vcard_properties.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -185,18 +184,6 @@ constexpr VcardProperty kProperties[] = {
     presence("X-YAHOO", kLostOther),
 };
 
-// A name against a row's, the name's letters taken in capitals: below 0
-// when it comes first.
-int compare_name(std::string_view name, const char* row) {
-  for (size_t i = 0;; ++i) {
-    unsigned char r = static_cast<unsigned char>(row[i]);
-    if (i == name.size()) return r == 0 ? 0 : -1;
-    if (r == 0) return 1;
-    unsigned char n = static_cast<unsigned char>(ascii_upper(name[i]));
-    if (n != r) return n < r ? -1 : 1;
-  }
-}
-
 constexpr bool sorted_by_name() {
   for (size_t k = 1; k < std::size(kProperties); ++k) {
     const char* a = kProperties[k - 1].name;
@@ -207,15 +194,40 @@ constexpr bool sorted_by_name() {
   }
   return true;
 }
-static_assert(sorted_by_name(), "kProperties is sorted by name, for the binary search");
+static_assert(sorted_by_name(), "kProperties is sorted by name: the rows of one first letter stand together");
+
+constexpr size_t length_of(const char* name) {
+  size_t n = 0;
+  while (name[n] != 0) ++n;
+  return n;
+}
+
+// Where the rows of each first letter begin (A to Z, and one past Z for the
+// end): a name is compared only with the few rows of its own letter.
+struct LetterRows {
+  uint8_t first[27] = {};
+  uint8_t length[std::size(kProperties)] = {};
+  constexpr LetterRows() {
+    size_t k = 0;
+    for (int letter = 0; letter <= 26; ++letter) {
+      while (k < std::size(kProperties) && kProperties[k].name[0] - 'A' < letter) ++k;
+      first[letter] = static_cast<uint8_t>(k);
+    }
+    for (size_t i = 0; i < std::size(kProperties); ++i) length[i] = static_cast<uint8_t>(length_of(kProperties[i].name));
+  }
+};
+constexpr LetterRows kLetterRows;
 
 }  // namespace
 
 const VcardProperty* find_vcard_property(std::string_view name) {
-  const VcardProperty* end = std::end(kProperties);
-  const VcardProperty* row = std::lower_bound(
-      std::begin(kProperties), end, name, [](const VcardProperty& p, std::string_view n) { return compare_name(n, p.name) > 0; });
-  return row != end && compare_name(name, row->name) == 0 ? row : nullptr;
+  if (name.empty()) return nullptr;
+  int letter = ascii_upper(name[0]) - 'A';
+  if (letter < 0 || letter >= 26) return nullptr;
+  for (size_t k = kLetterRows.first[letter]; k < kLetterRows.first[letter + 1]; ++k)
+    if (kLetterRows.length[k] == name.size() && equals_ascii_nocase(name, std::string_view(kProperties[k].name, name.size())))
+      return &kProperties[k];
+  return nullptr;
 }
 
 void address_from_label(std::string_view label, ContactAddress& a) {
