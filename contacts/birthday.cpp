@@ -92,3 +92,18 @@ bool birthday_is_date(std::string_view b) {
   return all_digits(b.substr(0, 4)) && b[4] == '-' && all_digits(b.substr(5, 2)) && b[7] == '-' &&
          all_digits(b.substr(8, 2)) && valid_month_day(number(b.substr(5, 2)), number(b.substr(8, 2)));
 }
+
+std::string us_order_date(std::string_view typed) {
+  std::string_view t = trim_blanks(typed);
+  size_t a = t.find('/');
+  if (a == std::string_view::npos) return std::string();
+  size_t b = t.find('/', a + 1);
+  std::string_view month = t.substr(0, a);
+  std::string_view day = t.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
+  std::string_view year = b == std::string_view::npos ? std::string_view() : t.substr(b + 1);
+  if (!all_digits(month) || !all_digits(day) || month.size() > 2 || day.size() > 2) return std::string();
+  if (b != std::string_view::npos && (year.size() != 4 || !all_digits(year))) return std::string();
+  int m = number(month), d = number(day);
+  if (!valid_month_day(m, d)) return std::string();
+  return iso(year.empty() ? -1 : number(year), m, d);
+}

@@ -15,4 +15,9 @@ std::string normalise_birthday(std::string_view text);
 // YYYY-MM-DD or --MM-DD, month and day in range.
 bool birthday_is_date(std::string_view birthday);
 
+// A typed birthday read in the list's own (US) order, month first:
+// "3/15/1960" gives 1960-03-15, "03/15" --03-15; "" when it does not read
+// so. The full-screen program takes birthdays as typed.
+std::string us_order_date(std::string_view typed);
+
 #endif  // QUORBEL_CONTACTS_BIRTHDAY_H

@@ -149,6 +149,16 @@ void put_birthday(AddressRecord& record, std::string_view text, MappedContact& m
 
 }  // namespace
 
+size_t chosen_address(const std::vector<ContactAddress>& addresses) {
+  return choose(
+      addresses, [](const ContactAddress& a) { return a.home; }, [](const ContactAddress&) { return false; });
+}
+
+size_t chosen_phone(const std::vector<ContactPhone>& phones) {
+  return choose(
+      phones, [](const ContactPhone& p) { return p.home; }, [](const ContactPhone& p) { return p.cell; });
+}
+
 void clear_mapped(MappedContact& m) {
   m.has_name = false;
   m.shortened = 0;
@@ -190,8 +200,7 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
 
   // The postal address.
   if (!c.addresses.empty()) {
-    size_t k = choose(
-        c.addresses, [](const ContactAddress& a) { return a.home; }, [](const ContactAddress&) { return false; });
+    size_t k = chosen_address(c.addresses);
     const ContactAddress& a = c.addresses[k];
     std::string_view street_text = a.street;
     if (!a.extended.empty() || !a.po_box.empty() ||
@@ -226,8 +235,7 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
 
   // The telephone number.
   if (!c.phones.empty()) {
-    size_t k = choose(
-        c.phones, [](const ContactPhone& p) { return p.home; }, [](const ContactPhone& p) { return p.cell; });
+    size_t k = chosen_phone(c.phones);
     std::string_view number = c.phones[k].number;
     bool ascii = printable_ascii(number);
     // Plain ASCII is its own PC text: as it is when it fits, else mostly

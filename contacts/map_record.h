@@ -28,6 +28,12 @@ struct MappedContact {
 
 void clear_mapped(MappedContact& mapped);
 
+// Which address and which phone a record takes of a contact's (a card's):
+// the preferred one, else the first home one (the phone: else the first
+// cell one), else the first.
+size_t chosen_address(const std::vector<ContactAddress>& addresses);
+size_t chosen_phone(const std::vector<ContactPhone>& phones);
+
 // Fills every field of `record` but its categories (zeroed). Names come from
 // the structured name, else from the formatted name split (the last word is
 // the last name); the address is the preferred one, else the first home
