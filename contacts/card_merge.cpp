@@ -276,3 +276,17 @@ int merge_record_into_card(Card& card, const AddressRecord& base, const AddressR
   merge_categories(card, base, current, table, written);
   return written;
 }
+
+void mark_quorbel_categories(Card& card, const AddressRecord& record, const CategoryTable& table, bool with_names) {
+  std::string numbers;
+  for (int k = 0; k < kCategoryCount; ++k)
+    if ((record.categories & (1u << k)) != 0) numbers.push_back(static_cast<char>('1' + k));
+  set_single(card, "X-QUORBEL-CATEGORIES", numbers);
+  if (!with_names) return;
+  std::string names;
+  for (int k = 0; k < kCategoryCount; ++k) {
+    if (k > 0) names.push_back(';');
+    names.append(escape_card_text(utf8_text(field_text(table.names[k]))));
+  }
+  set_single(card, "X-QUORBEL-CATEGORY-NAMES", names);
+}

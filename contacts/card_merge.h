@@ -32,4 +32,10 @@
 int merge_record_into_card(Card& card, const AddressRecord& base, const AddressRecord& current,
                            const CategoryTable& table);
 
+// Quorbel's own properties on a card going out, so that an import of it
+// into Quorbel gives the record back: X-QUORBEL-CATEGORIES, the record's
+// category numbers (none without categories), and, with `with_names`, the
+// eight names of the table in X-QUORBEL-CATEGORY-NAMES.
+void mark_quorbel_categories(Card& card, const AddressRecord& record, const CategoryTable& table, bool with_names);
+
 #endif  // QUORBEL_CONTACTS_CARD_MERGE_H

@@ -60,7 +60,8 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
     read_failed(r, at, what);
     return ReadStep::Malformed;
   };
-  while (next_content_line(r, version, first, line)) {
+  const char* card_start = nullptr;
+  for (const char* line_start = r.at; next_content_line(r, version, first, line); line_start = r.at) {
     if (line.empty() || ((line[0] == ' ' || line[0] == '\t') && blank(line))) continue;
     std::string_view name, value;
     const char* name_end = take_property_name(line, name);
@@ -82,6 +83,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
       if (!equals_ascii_nocase(trim_blanks(value), "VCARD")) return malformed(first, "BEGIN of something that is not a vCard");
       in_card = true;
       c.line = first;
+      card_start = line_start;
       version = VcardVersion::V30;
       continue;
     }
@@ -93,6 +95,7 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
           address_from_label(r.label, a);
           c.addresses.push_back(a);
         }
+        c.source = std::string_view(card_start, static_cast<size_t>(r.at - card_start));
         return ReadStep::Contact;
       case VcardRole::Version: version = version_of(value); break;
       default: take_value(r, *property, params, value, line.data() != r.logical.data(), c); break;

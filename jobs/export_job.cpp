@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contacts/card.h"
+#include "contacts/card_merge.h"
 #include "contacts/categories.h"
 #include "contacts/contact_writer.h"
 #include "platform/file_beside.h"
 #include "platform/io.h"
+#include "store/identity.h"
+#include "store/kept_cards.h"
 #include "store/record.h"
 
 namespace {
@@ -18,6 +22,30 @@ ExportFormat format_named(const std::string& format) {
          : format == "google" ? ExportFormat::GoogleCsv
          : format == "abook"  ? ExportFormat::Abook
                               : ExportFormat::Vcard3;
+}
+
+// Each record as a vCard with its UID: its kept card with the record's
+// changes written in, else the card the record alone makes. The first
+// carries the eight category names, and each its category numbers, so
+// that an import of the file into Quorbel gives the list back.
+void write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string& out) {
+  bool first = true;
+  for (uint16_t slot : slots) {
+    const AddressRecord& record = *record_slot(slot);
+    std::string uid = record_uid(slot);
+    const KeptCard* kept = job_kept_card(slot);
+    Card card;
+    std::string error;
+    if (kept == nullptr || !parse_card(kept->card, card, error)) {
+      write_vcard(record, category_table, first, v4, uid, out);
+      first = false;
+      continue;
+    }
+    merge_record_into_card(card, kept->base, record, category_table);
+    mark_quorbel_categories(card, record, category_table, first);
+    out.append(card_text(card, v4, uid));
+    first = false;
+  }
 }
 
 }  // namespace
@@ -37,13 +65,21 @@ int run_export(const JobContext& context, const ExportOptions& options) {
     selection |= named;
   }
   std::vector<const AddressRecord*> records;
+  std::vector<uint16_t> slots;
   records.reserve(state.record_count);
   for (uint16_t n = 1; n <= state.record_count; ++n) {
     const AddressRecord* r = record_slot(n);
-    if (options.categories.empty() || (r->categories & selection) != 0) records.push_back(r);
+    if (options.categories.empty() || (r->categories & selection) != 0) {
+      records.push_back(r);
+      slots.push_back(n);
+    }
   }
   std::string out;
-  write_contacts(format_named(options.format), records, category_table, out);
+  ExportFormat format = format_named(options.format);
+  if (format == ExportFormat::Vcard3 || format == ExportFormat::Vcard4)
+    write_kept_vcards(slots, format == ExportFormat::Vcard4, out);
+  else
+    write_contacts(format, records, category_table, out);
   if (options.output.empty() || options.output == "-") {
     if (!write_full(1, out.data(), out.size())) {
       std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "jobs/import_plan.h"
 #include "jobs/import_report.h"
 #include "platform/file_beside.h"
 #include "platform/io.h"
+#include "store/identity.h"
 #include "store/record.h"
 
 namespace {
@@ -42,7 +44,9 @@ int run_import(const JobContext& context, const ImportOptions& options) {
   }
 
   if (!open_job_list(context, !options.dry_run)) return kJobFailed;
-  ImportTarget target{record_slot(1), state.record_count, category_table};
+  std::unordered_set<std::string> uids;
+  for (uint16_t k = 1; k <= state.record_count; ++k) uids.insert(record_uid(k));
+  ImportTarget target{record_slot(1), state.record_count, category_table, &uids};
   ImportSettings settings{format_named(options.format), options.categories, !options.report.empty()};
   ImportPlan plan = plan_import(files, target, settings);
   std::string heads;
@@ -76,5 +80,5 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     return kJobFailed;
   }
   if (options.dry_run || added == 0) return kJobDone;
-  return add_to_job_list(plan.records.data(), added, plan.table) ? kJobDone : kJobFailed;
+  return add_to_job_list(plan.records.data(), plan.cards.data(), added, plan.table) ? kJobDone : kJobFailed;
 }

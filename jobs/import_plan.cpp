@@ -2,11 +2,13 @@
 
 #include <unordered_set>
 
+#include "contacts/card.h"
 #include "contacts/categories.h"
 #include "contacts/charset.h"
 #include "contacts/contact_reader.h"
 #include "contacts/map_record.h"
 #include "platform/cp437.h"
+#include "store/identity.h"
 
 namespace {
 
@@ -60,6 +62,9 @@ struct Reading {
   Contact contact;
   MappedContact mapped;
   std::unordered_set<std::string> existing;  // the duplicate keys of the list's records
+  const std::unordered_set<std::string>* list_uids = nullptr;
+  std::unordered_set<std::string> uids;  // those of the records planned so far
+  Card card;
   CategoryMask extra = 0;
 };
 
@@ -102,10 +107,25 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
       add_case(plan.report, kDuplicates, 1, record_name_line(record), "");
       continue;
     }
+    KeptCard kept;
+    if (!c.source.empty()) {
+      std::string card_error;
+      if (parse_card(c.source, r.card, card_error)) kept.uid = card_uid(r.card);
+      if (kept.uid.size() > kUidMax) kept.uid.clear();
+      if (!kept.uid.empty() && ((r.list_uids != nullptr && r.list_uids->count(kept.uid) != 0) ||
+                                r.uids.count(kept.uid) != 0)) {
+        add_case(plan.report, kDuplicates, 1, record_name_line(record), "");
+        continue;
+      }
+      if (c.source.size() <= kKeptCardMax) kept.card.assign(c.source);
+    }
+    if (!kept.uid.empty()) r.uids.insert(kept.uid);
     CategoryMask mask = use_numbers && c.has_category_numbers ? c.category_numbers
                                                               : categories_by_name(c, plan.table, r.mapped);
     record.categories = mask | r.extra;
     plan.records.push_back(record);
+    kept.base = record;
+    plan.cards.push_back(std::move(kept));
     report_record(record, r.mapped, plan.report);
   }
   if (contacts == 0) {
@@ -128,6 +148,7 @@ ImportPlan plan_import(const std::vector<ImportFile>& files, const ImportTarget&
   plan.table = target.table;
   plan.report.every_case = settings.every_case;
   Reading reading;
+  reading.list_uids = target.uids;
   if (!extra_categories(settings.categories, plan.table, reading.extra, plan.error)) return plan;
   reading.existing.reserve(target.count * 2 + 1);
   for (size_t n = 0; n < target.count; ++n) reading.existing.insert(duplicate_key(target.records[n]));

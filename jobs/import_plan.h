@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "contacts/reader_state.h"
 #include "jobs/import_report.h"
+#include "store/kept_cards.h"
 #include "store/record.h"
 
 // One file to import: its name as the user gave it (for the messages), and
@@ -27,6 +29,7 @@ struct ImportTarget {
   const AddressRecord* records = nullptr;  // its records, for the duplicates
   size_t count = 0;
   CategoryTable table{};
+  const std::unordered_set<std::string>* uids = nullptr;  // the UIDs of its records: a card with one is a duplicate
 };
 
 struct ImportSettings {
@@ -37,6 +40,11 @@ struct ImportSettings {
 
 struct ImportPlan {
   std::vector<AddressRecord> records;  // to append, in the order of the files
+  // Beside each record, its identity and the card it came from: the card's
+  // own UID, or none (no UID, or one too long to keep: the list gives it a
+  // new one); a record from CSV or abook has no card. The base is the
+  // record as planned.
+  std::vector<KeptCard> cards;
   CategoryTable table{};               // the list's table with the names the import gave slots
   ImportReport report;
   std::vector<std::string> files;      // a line a file read: its contacts, format, charset
