@@ -54,9 +54,11 @@ CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedCo
   std::string pc;
   for (std::string_view name : c.categories) {
     std::string_view n = trim_blanks(name);
-    // Google's own groups ("* myContacts", "* starred") are not the user's.
+    // Google's and Android's own groups ("* myContacts", "* starred", "My
+    // Contacts", "Starred in Android") are not the user's.
     if (n.empty() || (n.size() >= 2 && n[0] == '*' && n[1] == ' ') || starts_nocase(n, "SYSTEM GROUP:") ||
-        equals_ascii_nocase(n, "MYCONTACTS") || equals_ascii_nocase(n, "STARRED"))
+        equals_ascii_nocase(n, "MYCONTACTS") || equals_ascii_nocase(n, "STARRED") ||
+        equals_ascii_nocase(n, "MY CONTACTS") || equals_ascii_nocase(n, "STARRED IN ANDROID"))
       continue;
     // Plain ASCII is the list's text as it is.
     int k;

@@ -65,7 +65,11 @@ void take_label(ContactReader& r, const VcardValue& v, Contact&) {
 
 void take_phone(ContactReader&, const VcardValue& v, Contact& c) {
   std::string_view number = v.text;
-  if (starts_nocase(number, "TEL:")) number.remove_prefix(4);  // 4.0's tel: URI
+  if (starts_nocase(number, "TEL:")) {
+    // 4.0's tel: URI; its parameters (";ext=102") stay in the kept card.
+    number.remove_prefix(4);
+    number = number.substr(0, number.find(';'));
+  }
   ContactPhone p;
   p.number = text_of(c, number, v.stable);
   if (p.number.empty()) return;
