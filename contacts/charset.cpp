@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -39,14 +41,13 @@ bool iconv_append(std::string_view bytes, const char* from, std::string& utf8) {
   return true;
 }
 
-bool names_equal(std::string_view a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '_') c = '-';
-    if (c != b[i]) return false;
+// Character set names as vCard 2.1 writes them: letter case aside, and
+// "_" for "-" (UTF_8).
+bool names_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char c = ascii_upper(a[i]);
+    if ((c == '_' ? '-' : c) != b[i]) return false;
   }
   return true;
 }

@@ -1,9 +1,8 @@
 #include "contacts/contact_reader.h"
 
-#include <cstring>
-
 #include "contacts/abook_reader.h"
 #include "contacts/csv_reader.h"
+#include "contacts/text_util.h"
 #include "contacts/vcard_reader.h"
 
 const char* contact_format_name(ContactFormat format) {
@@ -30,15 +29,8 @@ const char* csv_layout_name(CsvLayout layout) {
 
 namespace {
 
-bool starts_with_nocase(const char* at, const char* end, const char* word) {
-  size_t n = std::strlen(word);
-  if (static_cast<size_t>(end - at) < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = at[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != word[i]) return false;
-  }
-  return true;
+bool starts_with_nocase(const char* at, const char* end, std::string_view word) {
+  return starts_nocase(std::string_view(at, static_cast<size_t>(end - at)), word);
 }
 
 }  // namespace

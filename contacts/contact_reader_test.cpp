@@ -1,3 +1,4 @@
+#include "contacts/categories.h"
 #include "contacts/contact_reader.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@
 
 #include "contacts/charset.h"
 #include "contacts/csv_reader.h"
+#include "contacts/csv_rows.h"
 #include "contacts/map_record.h"
-#include "contacts/pc_text.h"
+#include "contacts/transliterate.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "contacts/contact_writer.h"
 
+#include "contacts/birthday.h"
 #include "contacts/map_record.h"
-#include "contacts/pc_text.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/record.h"
@@ -40,6 +41,11 @@ void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>
 
 void write_vcards(const std::vector<const AddressRecord*>& records, const CategoryTable& table, bool v4,
                   std::string& out);
+
+// One record's card, with `uid` as its UID (none when empty); `first`
+// carries the table of eight category names.
+void write_vcard(const AddressRecord& record, const CategoryTable& table, bool first, bool v4, std::string_view uid,
+                 std::string& out);
 
 // vCard's content lines: escaped text, and the folding of a line longer than
 // 75 octets into continuation lines that begin with a blank, never inside

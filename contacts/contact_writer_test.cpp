@@ -1,3 +1,4 @@
+#include "contacts/categories.h"
 #include "contacts/contact_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// CSV with a header row, one record a contact.
+// CSV with a header row, one row a contact.
 #ifndef QUORBEL_CONTACTS_CSV_READER_H
 #define QUORBEL_CONTACTS_CSV_READER_H
 
@@ -8,12 +8,7 @@
 // False with the error set when it names no name column.
 bool start_csv(ContactReader& reader);
 
-// The next record into `contact` (cleared before).
+// The next row into `contact` (cleared before).
 ReadStep read_csv_contact(ContactReader& reader, Contact& contact);
-
-// One RFC 4180 record of CSV at reader.at: its cells into reader.cells and
-// reader.cell_ends. Quoted cells may hold the delimiter, doubled quotes and
-// line breaks. Blank lines are skipped.
-ReadStep read_csv_row(ContactReader& reader);
 
 #endif  // QUORBEL_CONTACTS_CSV_READER_H

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "contacts/categories.h"
 #include "contacts/charset.h"
 #include "contacts/contact_reader.h"
 #include "contacts/contact_writer.h"

@@ -18,7 +18,7 @@ enum class CsvLayout { GoogleCurrent, GoogleOld, Outlook, Thunderbird, Quorbel, 
 
 // What one CSV column holds, from its header.
 struct CsvColumn {
-  uint8_t role;   // CsvRole, in csv_reader.cpp
+  uint8_t role;   // CsvRole, in csv_columns.h
   uint8_t group;  // which address or phone of the contact (Google numbers them)
   uint8_t flags;  // home, cell, preferred
 };
@@ -35,7 +35,8 @@ struct ContactReader {
   std::string logical;  // one content line, unfolded
   std::string value;    // one value, decoded
   std::string scratch;
-  std::string label;  // the first LABEL of the card
+  std::string label;       // the first LABEL of the card
+  bool has_label = false;  // whether the card has had one
 
   // CSV
   CsvLayout layout = CsvLayout::Other;
@@ -55,7 +56,7 @@ void begin_text(ContactReader& reader, std::string_view utf8);
 // What was wrong and on which line, for the step that gives Malformed.
 void read_failed(ContactReader& reader, int line, std::string what);
 
-// One line at reader.at, without its line end (LF or CR LF); moves the
+// One line at reader.at, without its line end (LF, CR LF or CR CR LF); moves the
 // reader past it. Inline: every line of a file goes through it.
 inline std::string_view take_line(ContactReader& reader) {
   const char* start = reader.at;
@@ -63,7 +64,7 @@ inline std::string_view take_line(ContactReader& reader) {
   const char* stop = nl == nullptr ? reader.end : nl;
   reader.at = nl == nullptr ? reader.end : nl + 1;
   ++reader.line;
-  if (stop > start && stop[-1] == '\r') --stop;
+  while (stop > start && stop[-1] == '\r') --stop;  // CR LF, and CR CR LF as some phones write
   return std::string_view(start, stop - start);
 }
 

@@ -1,32 +1,20 @@
 // Small helpers over UTF-8 text that the readers and the mapping share.
+// Letter case is ASCII's alone (platform/text.h): the formats' own words
+// (property names, column names, parameters) are ASCII.
 #ifndef QUORBEL_CONTACTS_TEXT_UTIL_H
 #define QUORBEL_CONTACTS_TEXT_UTIL_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-// ASCII letters compared without case; `upper` is written in capitals.
-inline bool starts_nocase_n(std::string_view text, const char* upper, size_t n) {
-  if (text.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-inline bool equals_nocase_n(std::string_view text, const char* upper, size_t n) {
-  return text.size() == n && starts_nocase_n(text, upper, n);
-}
-// For literals: the length is known without counting.
-template <size_t N>
-inline bool equals_nocase(std::string_view text, const char (&upper)[N]) {
-  return equals_nocase_n(text, upper, N - 1);
-}
-template <size_t N>
-inline bool starts_nocase(std::string_view text, const char (&upper)[N]) {
-  return starts_nocase_n(text, upper, N - 1);
+#include "platform/text.h"
+
+// Whether text begins with `prefix`, ASCII letter case aside.
+inline bool starts_nocase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equals_ascii_nocase(text.substr(0, prefix.size()), prefix);
 }
 
 inline std::string_view trim_blanks(std::string_view text) {
@@ -35,6 +23,17 @@ inline std::string_view trim_blanks(std::string_view text) {
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
   return text.substr(b, e - b);
 }
+
+inline bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Whether every byte is printable ASCII (0x20 to 0x7E), which code page 437
+// holds as it is.
+bool printable_ascii(std::string_view text);
 
 // The next piece of `rest` up to `separator` (or the end); `rest` moves past
 // it. Returns false when `rest` was used up before.

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "contacts/contact_writer.h"
+#include "contacts/birthday.h"
+#include "contacts/card.h"
 #include "contacts/map_record.h"
-#include "contacts/pc_text.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -94,7 +96,8 @@ void add_texts(Line& line, std::initializer_list<RecordField> fields, char separ
 
 bool field_empty(const char* field) { return field[0] == 0; }
 
-void write_card(const AddressRecord& r, const CategoryTable& table, bool first, bool v4, std::string& out) {
+void write_card(const AddressRecord& r, const CategoryTable& table, bool first, bool v4, std::string_view uid,
+                std::string& out) {
   Line line;
   out.append(v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n");
   line.add("N:");
@@ -148,6 +151,14 @@ void write_card(const AddressRecord& r, const CategoryTable& table, bool first, 
         line.add(birthday.data() + 8, 2);
       }
     } else {
+      // Typed in the list's own order (3/15/1960): a date for other programs too.
+      std::string date = us_order_date(std::string(birthday));
+      if (!date.empty()) {
+        line.add("BDAY:");
+        line.add(date.data(), date.size());
+        put_line(line, out);
+        line.n = 0;
+      }
       line.add("X-QUORBEL-BIRTHDAY:");
       add_text(line, r.birthday, sizeof r.birthday);
     }
@@ -185,6 +196,13 @@ void write_card(const AddressRecord& r, const CategoryTable& table, bool first, 
     }
     put_line(line, out);
   }
+  if (!uid.empty()) {
+    line.n = 0;
+    line.add("UID:");
+    std::string escaped = escape_card_text(uid);
+    line.add(escaped.data(), escaped.size());
+    put_line(line, out);
+  }
   out.append("END:VCARD\r\n");
 }
 
@@ -198,12 +216,17 @@ void append_vcard_text(const char* field, size_t width, std::string& out) {
 
 void append_folded_line(const std::string& line, std::string& out) { fold_into(line.data(), line.size(), out); }
 
+void write_vcard(const AddressRecord& record, const CategoryTable& table, bool first, bool v4, std::string_view uid,
+                 std::string& out) {
+  write_card(record, table, first, v4, uid, out);
+}
+
 void write_vcards(const std::vector<const AddressRecord*>& records, const CategoryTable& table, bool v4,
                   std::string& out) {
   out.reserve(out.size() + records.size() * 300);
   bool first = true;
   for (const AddressRecord* r : records) {
-    write_card(*r, table, first, v4, out);
+    write_card(*r, table, first, v4, std::string_view(), out);
     first = false;
   }
 }

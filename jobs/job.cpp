@@ -4,13 +4,50 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unordered_map>
+#include <vector>
+
 #include "store/data_file.h"
+#include "store/identity.h"
+#include "store/kept_cards.h"
 #include "store/record.h"
 #include "store/sort.h"
 
 namespace {
 
 bool store_ready;
+std::unordered_map<std::string, KeptCard> kept_cards;
+
+// What the list's companions showed when it was opened, when it is not
+// what a list saved by Quorbel has.
+void report_companions(const CardsLoad& cards) {
+  const IdentityLoad& ids = last_identity_load();
+  switch (ids.state) {
+    case IdentityState::FromBackup:
+      std::fputs("quorbel: the identities came from the backup of the index: the last save had stopped half-way\n",
+                 stderr);
+      break;
+    case IdentityState::ByContent:
+      std::fprintf(stderr,
+                   "quorbel: the identity index belongs to another version of the list: %u records found their "
+                   "identity by content, %u got a new one\n",
+                   ids.matched, ids.unmatched);
+      break;
+    case IdentityState::Damaged:
+      std::fprintf(stderr, "quorbel: the identity index could not be read%s%s; every record got a new identity\n",
+                   ids.set_aside.empty() ? "" : ": set aside as ", ids.set_aside.c_str());
+      break;
+    default: break;
+  }
+  if (!ids.note.empty()) std::fprintf(stderr, "quorbel: %s\n", ids.note.c_str());
+  if (cards.state == CardsState::Damaged)
+    std::fprintf(stderr, "quorbel: the kept cards could not be read%s%s; the records stay, without their cards\n",
+                 cards.set_aside.empty() ? "" : ": set aside as ", cards.set_aside.c_str());
+  if (cards.dropped > 0)
+    std::fprintf(stderr,
+                 "quorbel: %zu kept %s belonged to another version of the list and matched no record: not attached\n",
+                 cards.dropped, cards.dropped == 1 ? "card" : "cards");
+}
 
 }  // namespace
 
@@ -40,6 +77,10 @@ bool open_job_list(const JobContext& context, bool for_writing) {
   std::fprintf(stderr, "quorbel: list %s (%s)\n", data_file_path(),
                loaded.found ? (state.record_count == 1 ? "1 record" : (std::to_string(state.record_count) + " records").c_str())
                             : "new");
+  kept_cards.clear();
+  if (loaded.read_only == ReadOnlyReason::None || loaded.read_only == ReadOnlyReason::Locked) {
+    if (read_identity_texts()) report_companions(load_kept_cards(for_writing && loaded.read_only == ReadOnlyReason::None, kept_cards));
+  }
   if (loaded.read_only == ReadOnlyReason::None) return true;
   // A list that cannot be read whole is never used: a job would act on part of it.
   bool refuse = for_writing || loaded.read_only != ReadOnlyReason::Locked;
@@ -51,12 +92,42 @@ bool open_job_list(const JobContext& context, bool for_writing) {
   return false;
 }
 
+const KeptCard* job_kept_card(uint16_t slot) {
+  auto found = kept_cards.find(record_uid(slot));
+  return found == kept_cards.end() ? nullptr : &found->second;
+}
+
 bool save_job_list() {
   sort_records();
-  SaveResult saved = save_list();
+  std::vector<const KeptCard*> cards;
+  for (uint16_t k = 1; k <= state.record_count; ++k)
+    if (const KeptCard* card = job_kept_card(k)) cards.push_back(card);
+  set_identity_note(std::string());  // said when the list was opened
+  SaveResult saved = save_list_and_cards(cards);
   if (saved == SaveResult::Saved) return true;
   int error = last_save_error();
   std::fprintf(stderr, "quorbel: %s: the list was not saved: %s%s%s\n", data_file_path(), save_result_text(saved),
                error ? ": " : "", error ? std::strerror(error) : "");
   return false;
+}
+
+size_t job_list_room() { return state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0; }
+
+bool add_to_job_list(const AddressRecord* records, const KeptCard* cards, size_t count, const CategoryTable& table) {
+  for (size_t i = 0; i < count; ++i) {
+    uint16_t slot = static_cast<uint16_t>(state.record_count + 1 + i);
+    *record_slot(slot) = records[i];
+    if (cards[i].uid.empty())
+      give_new_identity(slot);
+    else
+      set_identity(slot, cards[i].uid);
+    if (cards[i].card.empty()) continue;
+    KeptCard& kept = kept_cards[record_uid(slot)];
+    kept = cards[i];
+    kept.uid = record_uid(slot);
+  }
+  state.record_count = static_cast<uint16_t>(state.record_count + count);
+  category_table = table;
+  state.modified = 1;
+  return save_job_list();
 }

@@ -7,7 +7,13 @@
 #ifndef QUORBEL_JOBS_JOB_H
 #define QUORBEL_JOBS_JOB_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+struct AddressRecord;
+struct CategoryTable;
+struct KeptCard;
 
 namespace CLI {
 class App;
@@ -36,9 +42,22 @@ std::string job_path(const JobContext& context, const std::string& path);
 // used; the caller then ends with kJobFailed.
 bool open_job_list(const JobContext& context, bool for_writing);
 
-// Sorts the list and saves it through the crash-safe path with its backup.
+// The card kept beside the record in `slot` of the list opened, or nullptr.
+const KeptCard* job_kept_card(uint16_t slot);
+
+// Sorts the list and saves it, with the kept cards of its records, through the crash-safe path with its backup.
 // False, with the reason on standard error, when it was not saved.
 bool save_job_list();
+
+// How many more records the list opened has room for.
+size_t job_list_room();
+
+// Appends `count` records (at most job_list_room()) to the list opened for
+// writing, each with the identity and card of `cards` (an empty card: none
+// kept), makes `table` its category table, then sorts and saves it
+// (save_job_list). False, with the reason on standard error, when it was
+// not saved; the file then holds the list as it was.
+bool add_to_job_list(const AddressRecord* records, const KeptCard* cards, size_t count, const CategoryTable& table);
 
 // The subcommands of each family of jobs, registered on the program's
 // command line. Each subcommand's callback sets context.status.

@@ -1,5 +1,9 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "platform/text.h"
 
 const char32_t kCp437Glyphs[256] = {
@@ -37,10 +41,31 @@ const char32_t kCp437Glyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+namespace {
+
+// The glyphs of bytes 0x01 to 0x1F and 0x7F to 0xFF sorted by code point,
+// for a binary search; the glyphs of 0x20 to 0x7E are ASCII itself.
+struct ReverseTable {
+  std::pair<char32_t, unsigned char> entries[256];
+  int count = 0;
+  ReverseTable() {
+    for (int b = 1; b < 256; ++b) {
+      if (b >= 0x20 && b < 0x7F) continue;
+      entries[count++] = {kCp437Glyphs[b], static_cast<unsigned char>(b)};
+    }
+    std::sort(entries, entries + count);
+  }
+};
+
+}  // namespace
+
 int cp437_from_unicode(char32_t code) {
-  // Byte 0 shares the blank with byte 0x20; a typed blank is 0x20.
-  for (int b = 1; b < 256; ++b)
-    if (kCp437Glyphs[b] == code) return b;
+  if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+  static const ReverseTable table;
+  const auto* end = table.entries + table.count;
+  const auto* e = std::lower_bound(table.entries, end, code,
+                                   [](const std::pair<char32_t, unsigned char>& a, char32_t c) { return a.first < c; });
+  if (e != end && e->first == code) return e->second;
   return -1;
 }
 
@@ -56,4 +81,27 @@ std::string cp437_print_text_as_utf8(std::string_view pc_text) {
     }
   }
   return out;
+}
+
+size_t put_glyph(unsigned char byte, char* out) { return put_utf8(kCp437Glyphs[byte], out); }
+
+void append_glyph(unsigned char byte, std::string& out) { append_utf8(kCp437Glyphs[byte], out); }
+
+size_t field_length(const char* field, size_t width) {
+  const void* zero = std::memchr(field, 0, width);
+  return zero == nullptr ? width : static_cast<size_t>(static_cast<const char*>(zero) - field);
+}
+
+void append_field_utf8(const char* field, size_t width, std::string& out) {
+  size_t n = field_length(field, width);
+  // Printable ASCII is its own glyph: copied in runs.
+  size_t run = 0;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char b = static_cast<unsigned char>(field[i]);
+    if (b >= 0x20 && b < 0x7F) continue;
+    out.append(field + run, i - run);
+    append_glyph(b, out);
+    run = i + 1;
+  }
+  out.append(field + run, n - run);
 }

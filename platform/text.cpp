@@ -6,13 +6,6 @@ std::string ascii_lowered(std::string_view text) {
   return out;
 }
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 size_t put_utf8(char32_t code, char* out) {
   if (code < 0x80) {
     out[0] = static_cast<char>(code);

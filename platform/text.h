@@ -14,8 +14,14 @@ inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char
 // The text in small letters (ASCII letters only; every other byte as it is).
 std::string ascii_lowered(std::string_view text);
 
-// Whether a and b are the same, ASCII letter case aside.
-bool equals_ascii_nocase(std::string_view a, std::string_view b);
+// Whether a and b are the same, ASCII letter case aside. Inline: the
+// readers ask it of every property and parameter name.
+inline bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
 
 // A code point as UTF-8: written at `out` (room for four bytes), giving how
 // many bytes, or appended.

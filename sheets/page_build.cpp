@@ -292,7 +292,7 @@ bool write_page_file(const PageBuild& build, bool png, const std::string& path, 
   bool done = draw(build, png, write_to_file, &writer, outcome);
   if (writer.failed) outcome.message = "cannot write " + path + ": " + std::strerror(writer.error);
   if (!done || writer.failed) {
-    discard(fd, temp);
+    discard_beside(fd, temp);
     return false;
   }
   int error = 0;

@@ -110,12 +110,3 @@ void unpack_current_record() {
   unpack_field(current.notes, r.notes);
   current.categories = r.categories;
 }
-
-CategoryMask category_mask_from_digits(int16_t length, const char* text) {
-  CategoryMask mask = 0;
-  for (int16_t i = 0; i < length; ++i) {
-    char c = text[i];
-    if (c >= '1' && c <= '8') mask = static_cast<CategoryMask>(mask | 1u << (c - '1'));
-  }
-  return mask;
-}

@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 constexpr int kRecordSize = 192;
 
@@ -160,8 +161,19 @@ void unpack_current_record();
 // Takes the last-update stamp and the category names from slot 0.
 void unpack_header();
 
-// The mask of the digits 1 to 8 among the first length bytes of text.
-CategoryMask category_mask_from_digits(int16_t length, const char* text);
+// The mask of the digits 1 to 8 among the bytes of `digits`: "138" is
+// categories 1, 3 and 8. Every other byte, 0 bytes among them, is ignored.
+// Inline: the codecs use it without the store.
+inline CategoryMask category_mask_from_digits(std::string_view digits) {
+  CategoryMask mask = 0;
+  for (char c : digits)
+    if (c >= '1' && c <= '8') mask = static_cast<CategoryMask>(mask | 1u << (c - '1'));
+  return mask;
+}
+// The same over the first `length` bytes of text; none when length <= 0.
+inline CategoryMask category_mask_from_digits(int16_t length, const char* text) {
+  return length > 0 ? category_mask_from_digits(std::string_view(text, static_cast<size_t>(length))) : 0;
+}
 
 // Sets the program-wide state to what it is before start-up.
 void reset_record_state();

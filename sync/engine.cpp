@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "contacts/contact.h"
+#include "contacts/categories.h"
 #include "contacts/contact_reader.h"
 #include "contacts/map_record.h"
 #include "store/identity.h"

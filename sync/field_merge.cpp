@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "contacts/pc_text.h"
+#include "contacts/transliterate.h"
+#include "platform/cp437.h"
 
 namespace {
 

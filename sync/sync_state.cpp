@@ -57,7 +57,7 @@ bool write_text(const std::string& path, const std::string& text, std::string& w
   }
   if (!write_full(fd, text.data(), text.size())) {
     int e = errno;
-    discard(fd, temp);
+    discard_beside(fd, temp);
     why = path + ": " + std::strerror(e);
     return false;
   }

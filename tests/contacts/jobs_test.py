@@ -80,10 +80,15 @@ cards = list(vobject.readComponents(out.decode("utf-8")))
 check(len(cards) == 22, f"vobject reads 22 cards ({len(cards)})")
 check(all(c.version.value == "3.0" for c in cards), "every card is vCard 3.0")
 apple = [c for c in cards if c.n.value.family == "Appleseed"][0]
-check(apple.adr.value.street == "42 Orchard Lane, Apt 3" and apple.adr.value.region == "CA", "ADR as vobject reads it")
-check(apple.bday.value == "--07-04", f"a birthday without its year: {apple.bday.value}")
+# The kept card comes back as the phone wrote it: both addresses, both
+# phones, the birthday with Apple's stand-in year.
+adrs = {a.value.street: a.value for a in apple.contents["adr"]}
+check("42 Orchard Lane\nApt 3" in adrs and adrs["42 Orchard Lane\nApt 3"].region == "California", f"ADR whole: {adrs}")
+check(apple.bday.value == "1604-07-04" and apple.bday.params.get("X-APPLE-OMIT-YEAR") == ["1604"],
+      f"the birthday as written: {apple.bday.value}")
 check(sorted(apple.categories.value) == ["Friends", "Work"], f"CATEGORIES by name: {apple.categories.value}")
-check(apple.tel.value == "(408)555-0101" and apple.tel.params.get("TYPE") == ["HOME", "VOICE"], "TEL and its TYPE")
+check(sorted(t.value for t in apple.contents["tel"]) == ["(408) 555-0101", "(408) 555-0102"], "both TELs")
+check(bool(apple.uid.value), "a UID")
 
 rc, out, err = run("-C", "phone", "export", "--format", "vcard4", "--category", "Family")
 cards4 = list(vobject.readComponents(out.decode("utf-8")))

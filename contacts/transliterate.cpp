@@ -1,4 +1,4 @@
-#include "contacts/pc_text.h"
+#include "contacts/transliterate.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,25 +9,6 @@
 #include "platform/cp437.h"
 
 namespace {
-
-// The glyphs of bytes 0x80 to 0xFF and 0x01 to 0x1F, 0x7F, sorted by code
-// point, for a binary search; the glyphs of 0x20 to 0x7E are ASCII itself.
-struct ReverseTable {
-  std::pair<char32_t, unsigned char> entries[256];
-  int count = 0;
-  ReverseTable() {
-    for (int b = 1; b < 256; ++b) {
-      if (b >= 0x20 && b < 0x7F) continue;
-      entries[count++] = {kCp437Glyphs[b], static_cast<unsigned char>(b)};
-    }
-    std::sort(entries, entries + count);
-  }
-};
-
-const ReverseTable& reverse_table() {
-  static const ReverseTable table;
-  return table;
-}
 
 // The base letters of U+00C0 to U+00FF and of Latin Extended-A, U+0100 to
 // U+017F, for the characters code page 437 lacks; two-letter forms below.
@@ -75,17 +56,7 @@ bool invisible(char32_t code) {
 
 }  // namespace
 
-int pc_byte(char32_t code) {
-  if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
-  const ReverseTable& t = reverse_table();
-  const auto* end = t.entries + t.count;
-  const auto* e = std::lower_bound(t.entries, end, code,
-                                   [](const std::pair<char32_t, unsigned char>& a, char32_t c) { return a.first < c; });
-  if (e != end && e->first == code) return e->second;
-  return -1;
-}
-
-int append_pc_text(std::string_view utf8, std::string& out, std::string* replaced) {
+int transliterate_to_pc(std::string_view utf8, std::string& out, std::string* replaced) {
   int count = 0;
   const char* at = utf8.data();
   const char* end = at + utf8.size();
@@ -116,7 +87,7 @@ int append_pc_text(std::string_view utf8, std::string& out, std::string* replace
       continue;
     }
     if (invisible(code)) continue;
-    int b = pc_byte(code);
+    int b = cp437_from_unicode(code);
     if (b > 0) {
       out.push_back(static_cast<char>(b));
       continue;
@@ -130,54 +101,3 @@ int append_pc_text(std::string_view utf8, std::string& out, std::string* replace
   return count;
 }
 
-namespace {
-
-// The glyphs of all 256 bytes as UTF-8, made once: at most three bytes each.
-struct GlyphTable {
-  char utf8[256][4];
-  unsigned char length[256];
-  GlyphTable() {
-    for (int b = 0; b < 256; ++b) {
-      std::string one;
-      append_utf8(kCp437Glyphs[b], one);
-      length[b] = static_cast<unsigned char>(one.size());
-      std::memcpy(utf8[b], one.data(), one.size());
-    }
-  }
-};
-
-const GlyphTable& glyph_table() {
-  static const GlyphTable table;
-  return table;
-}
-
-}  // namespace
-
-size_t put_glyph(unsigned char byte, char* out) {
-  const GlyphTable& t = glyph_table();
-  std::memcpy(out, t.utf8[byte], 4);
-  return t.length[byte];
-}
-
-void append_glyph(unsigned char byte, std::string& out) {
-  const GlyphTable& t = glyph_table();
-  out.append(t.utf8[byte], t.length[byte]);
-}
-
-void append_field_utf8(const char* field, size_t width, std::string& out) {
-  size_t n = field_length(field, width);
-  size_t run = 0;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char b = static_cast<unsigned char>(field[i]);
-    if (b >= 0x20 && b < 0x7F) continue;
-    out.append(field + run, i - run);
-    append_glyph(b, out);
-    run = i + 1;
-  }
-  out.append(field + run, n - run);
-}
-
-size_t field_length(const char* field, size_t width) {
-  const void* zero = std::memchr(field, 0, width);
-  return zero == nullptr ? width : static_cast<const char*>(zero) - field;
-}

@@ -1,0 +1,276 @@
+#include "contacts/card.h"
+
+#include <cstring>
+
+#include "contacts/charset.h"
+#include "contacts/contact_writer.h"
+#include "contacts/reader_state.h"
+#include "contacts/text_util.h"
+#include "contacts/vcard_values.h"
+
+namespace {
+
+// Splits "group.NAME;params:value"; false when no ':' ends the name and its
+// parameters (a ':' inside a quoted parameter value does not).
+bool split_line(std::string_view line, CardProperty& p) {
+  size_t at = 0, name_start = 0;
+  while (at < line.size() && line[at] != ';' && line[at] != ':') {
+    if (line[at] == '.') name_start = at + 1;
+    ++at;
+  }
+  if (at == line.size()) return false;
+  p.group.assign(name_start > 0 ? line.substr(0, name_start - 1) : std::string_view());
+  p.name.assign(trim_blanks(line.substr(name_start, at - name_start)));
+  p.params.clear();
+  if (line[at] == ';') {
+    size_t start = ++at;
+    bool quoted = false;
+    while (at < line.size() && (quoted || line[at] != ':')) {
+      if (line[at] == '"') quoted = !quoted;
+      ++at;
+    }
+    if (at == line.size()) return false;
+    p.params.assign(line.substr(start, at - start));
+  }
+  p.value.assign(line.substr(at + 1));
+  return true;
+}
+
+// The parameters one by one, split at ';' outside quotes.
+std::vector<std::string_view> param_pieces(std::string_view params) {
+  std::vector<std::string_view> pieces;
+  if (params.empty()) return pieces;
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i <= params.size(); ++i) {
+    if (i == params.size() || (!quoted && params[i] == ';')) {
+      pieces.push_back(params.substr(start, i - start));
+      start = i + 1;
+    } else if (params[i] == '"') {
+      quoted = !quoted;
+    }
+  }
+  return pieces;
+}
+
+bool is_binary_property(std::string_view name) {
+  return equals_ascii_nocase(name, "PHOTO") || equals_ascii_nocase(name, "LOGO") ||
+         equals_ascii_nocase(name, "SOUND") || equals_ascii_nocase(name, "KEY");
+}
+
+// How a property goes out: its parameters in 3.0's or 4.0's form, and its
+// value decoded from 2.1's encodings.
+struct OutProperty {
+  std::string params;
+  std::string value;
+};
+
+OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
+  OutProperty out;
+  std::string types, charset, media;
+  bool quoted_printable = false, base64 = false;
+  auto add_param = [&out](std::string_view piece) {
+    if (!out.params.empty()) out.params.push_back(';');
+    out.params.append(piece);
+  };
+  for (std::string_view piece : param_pieces(p.params)) {
+    std::string_view t = trim_blanks(piece);
+    size_t eq = t.find('=');
+    std::string_view name = eq == std::string_view::npos ? std::string_view() : trim_blanks(t.substr(0, eq));
+    std::string_view value = eq == std::string_view::npos ? t : trim_blanks(t.substr(eq + 1));
+    bool encoding = equals_ascii_nocase(name, "ENCODING") || (name.empty() && from == VcardVersion::V21);
+    if (encoding && equals_ascii_nocase(value, "QUOTED-PRINTABLE")) {
+      quoted_printable = true;
+    } else if (encoding && (equals_ascii_nocase(value, "BASE64") || equals_ascii_nocase(value, "B"))) {
+      base64 = true;
+    } else if (encoding && (equals_ascii_nocase(value, "8BIT") || equals_ascii_nocase(value, "7BIT"))) {
+    } else if (equals_ascii_nocase(name, "CHARSET")) {
+      charset.assign(value);
+    } else if (name.empty() && from == VcardVersion::V21) {
+      if (!types.empty()) types.push_back(',');
+      types.append(value);
+    } else if (base64 && v4 && equals_ascii_nocase(name, "TYPE") && is_binary_property(p.name) && media.empty()) {
+      media.assign(value);
+    } else {
+      add_param(piece);
+    }
+  }
+  if (!types.empty()) {
+    // 2.1's PHOTO;JPEG is a media type in 4.0's data: URI
+    if (base64 && v4 && is_binary_property(p.name) && media.empty() && types.find(',') == std::string::npos)
+      media = types;
+    else
+      add_param("TYPE=" + types);
+  }
+  std::string value = p.value;
+  if (!p.rewritten && (quoted_printable || !charset.empty())) {
+    std::string bytes;
+    if (quoted_printable)
+      decode_quoted_printable(value, bytes);
+    else
+      bytes = value;
+    value.clear();
+    std::string utf8;
+    if (charset.empty()) {
+      utf8 = bytes;
+    } else {
+      append_from_charset(bytes, charset, utf8);
+    }
+    // A decoded line break is an escaped one in 3.0 and 4.0.
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+      if (utf8[i] == '\n' || utf8[i] == '\r')
+        value.append("\\n");
+      else
+        value.push_back(utf8[i]);
+    }
+  }
+  if (base64) {
+    // Folded base64 may hold blanks; a 2.1 photo ends in an empty line.
+    std::string compact;
+    for (char c : value)
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
+    if (v4) {
+      std::string type = ascii_lowered(media);
+      if (type.empty()) type = "application/octet-stream";
+      if (type.find('/') == std::string::npos) type = "image/" + type;
+      value = "data:" + type + ";base64," + compact;
+    } else {
+      add_param("ENCODING=b");
+      value = compact;
+    }
+  }
+  out.value = std::move(value);
+  return out;
+}
+
+}  // namespace
+
+bool parse_card(std::string_view text, Card& card, std::string& error) {
+  card = Card{};
+  ContactReader reader;
+  begin_text(reader, text);
+  bool in_card = false;
+  int first = 0;
+  std::string_view line;
+  while (next_content_line(reader, card.version, first, line)) {
+    if (trim_blanks(line).empty()) continue;
+    CardProperty p;
+    if (!split_line(line, p)) {
+      if (!in_card) continue;
+      error = "line " + std::to_string(first) + ": no ':' between property name and value";
+      return false;
+    }
+    if (equals_ascii_nocase(p.name, "BEGIN")) {
+      if (in_card) {
+        error = "line " + std::to_string(first) + ": BEGIN inside a card";
+        return false;
+      }
+      in_card = equals_ascii_nocase(trim_blanks(p.value), "VCARD");
+      continue;
+    }
+    if (!in_card) continue;
+    if (equals_ascii_nocase(p.name, "END")) return true;
+    if (equals_ascii_nocase(p.name, "VERSION")) {
+      std::string_view v = trim_blanks(p.value);
+      card.version = v == "2.1" ? VcardVersion::V21 : v == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
+      continue;
+    }
+    card.properties.push_back(std::move(p));
+  }
+  error = in_card ? "the card has no END:VCARD" : "no BEGIN:VCARD";
+  return false;
+}
+
+CardProperty* find_card_property(Card& card, std::string_view name) {
+  for (CardProperty& p : card.properties)
+    if (equals_ascii_nocase(p.name, name)) return &p;
+  return nullptr;
+}
+
+const CardProperty* find_card_property(const Card& card, std::string_view name) {
+  return find_card_property(const_cast<Card&>(card), name);
+}
+
+std::string card_uid(const Card& card) {
+  const CardProperty* p = find_card_property(card, "UID");
+  if (p == nullptr) return std::string();
+  std::string uid;
+  append_unescaped(trim_blanks(card_value_text(*p)), uid);
+  return std::string(trim_blanks(uid));
+}
+
+void set_card_uid(Card& card, std::string_view uid) {
+  CardProperty* p = find_card_property(card, "UID");
+  if (p == nullptr) {
+    card.properties.push_back(CardProperty{});
+    p = &card.properties.back();
+    p->name = "UID";
+  }
+  p->params.clear();
+  p->value = escape_card_text(uid);
+  p->rewritten = true;
+}
+
+VcardParams card_params(const CardProperty& property) {
+  std::string line = property.name;
+  if (!property.params.empty()) line.append(";").append(property.params);
+  line.append(":");
+  VcardParams params;
+  std::string_view name, value;
+  const char* end = take_property_name(line, name);
+  if (end != nullptr) split_params(line, end, params, value);
+  params.charset = std::string_view();  // it pointed into `line`
+  params.omit_year = std::string_view();
+  return params;
+}
+
+std::string card_value_text(const CardProperty& property) {
+  if (property.rewritten) return property.value;
+  return converted(property, VcardVersion::V21, false).value;
+}
+
+std::string card_text(const Card& card, bool v4, std::string_view uid) {
+  std::string out = v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  bool has_uid = !card_uid(card).empty();
+  std::string line;
+  for (const CardProperty& p : card.properties) {
+    if (equals_ascii_nocase(p.name, "UID") && !has_uid) continue;  // an empty one: the given UID stands for it
+    line.clear();
+    if (!p.group.empty()) line.append(p.group).push_back('.');
+    line.append(p.name);
+    OutProperty o;
+    if (card.version == VcardVersion::V21 || (v4 && card.version != VcardVersion::V40)) {
+      o = converted(p, card.version, v4);
+    } else {
+      o.params = p.params;
+      o.value = p.value;
+    }
+    if (!o.params.empty()) line.append(";").append(o.params);
+    line.append(":").append(o.value);
+    append_folded_line(line, out);
+  }
+  if (!has_uid) append_folded_line("UID:" + escape_card_text(uid), out);
+  out.append("END:VCARD\r\n");
+  return out;
+}
+
+std::string escape_card_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' || c == ',' || c == ';') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.append("\\n");
+    } else if (c == '\n') {
+      out.append("\\n");
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}

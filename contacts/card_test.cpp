@@ -1,0 +1,146 @@
+#include "contacts/card.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "contacts/card_merge.h"
+#include "contacts/contact_writer.h"
+
+namespace {
+
+Card parsed(const std::string& text) {
+  Card card;
+  std::string error;
+  EXPECT_TRUE(parse_card(text, card, error)) << error;
+  return card;
+}
+
+
+template <size_t N>
+void put(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+
+}  // namespace
+
+TEST(Card, KeptByteForByteAndWrittenAs30Or40) {
+  struct Case {
+    const char* in;
+    bool v4;
+    const char* out;
+  } cases[] = {
+      // groups, unknown parameters and properties, escapes: as read
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nitem1.TEL;TYPE=CELL;X-Odd=\"a:b\":+1 555\r\nX-FOO;Y=1:a\\,b\r\n"
+       "UID:abc\r\nEND:VCARD\r\n",
+       false,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nitem1.TEL;TYPE=CELL;X-Odd=\"a:b\":+1 555\r\nX-FOO;Y=1:a\\,b\r\nUID:abc\r\n"
+       "END:VCARD\r\n"},
+      // a UID always; folded lines unfolded, long ones folded at 75 octets
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:aaaaaaaaaa\r\n bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\r\n"
+       "END:VCARD\r\n",
+       false,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:aaaaaaaaaabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\r\n"
+       " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\r\nUID:new-uid\r\nEND:VCARD\r\n"},
+      // 2.1: quoted-printable and charsets to UTF-8, bare types to TYPE=
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=\r\nan\r\n"
+       "TEL;HOME;VOICE:555\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab\r\nEND:VCARD\r\n",
+       false,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBCller;Jan\r\nTEL;TYPE=HOME,VOICE:555\r\nNOTE:a\\nb\r\nUID:new-uid\r\n"
+       "END:VCARD\r\n"},
+      // a photo in 4.0: a data: URI
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\nEND:VCARD\r\n", true,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nPHOTO:data:image/jpeg;base64,/9j/4AAQ\r\nUID:new-uid\r\nEND:VCARD\r\n"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;JPEG;ENCODING=BASE64:\r\n /9j/\r\n 4AAQ\r\n\r\nEND:VCARD\r\n", false,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;TYPE=JPEG;ENCODING=b:/9j/4AAQ\r\nUID:new-uid\r\nEND:VCARD\r\n"},
+  };
+  for (const Case& c : cases) {
+    Card card = parsed(c.in);
+    EXPECT_EQ(c.out, card_text(card, c.v4, "new-uid")) << c.in;
+  }
+}
+
+TEST(Card, UidReadAndSet) {
+  Card card = parsed("BEGIN:VCARD\r\nVERSION:3.0\r\nUID: urn:uuid:1\\,2 \r\nEND:VCARD\r\n");
+  EXPECT_EQ("urn:uuid:1,2", card_uid(card));
+  set_card_uid(card, "x;y");
+  EXPECT_EQ("x;y", card_uid(card));
+  Card none = parsed("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n");
+  EXPECT_EQ("", card_uid(none));
+}
+
+// What a record's change writes into its card: only the changed field's
+// part; the rest of the card byte for byte.
+TEST(CardMerge, OnlyChangedFieldsAreWritten) {
+  const std::string kCard =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith-Longname-Beyond-Twenty;John;Q;Dr.;\r\nFN:Dr. John Q Smith\r\n"
+      "ADR;TYPE=WORK:;;1 Work St;Works;NSW;2000;Australia\r\n"
+      "item2.ADR;TYPE=HOME:PO 5;Flat 2;10 Long Road;Winchester;Hants;SO21 6UH;UK\r\n"
+      "TEL;TYPE=CELL:+44 7700 900123\r\nTEL;TYPE=HOME:+44 1962 000000\r\nBDAY:1960-03-15\r\n"
+      "NOTE:first\r\nNOTE:second\r\nCATEGORIES:Golf,My Contacts\r\nEMAIL:j@example.com\r\nUID:u1\r\nEND:VCARD\r\n";
+  AddressRecord base{};
+  put(base.last_name, "Smith-Longname-Beyon");
+  put(base.first_name, "John");
+  put(base.middle_name, "Q");
+  put(base.address, "PO 5, Flat 2, 10 Long Road");
+  put(base.city, "Winchester");
+  put(base.state, "HA");
+  put(base.zip_code, "SO21 ");
+  put(base.phone_number, "+441962000000");
+  put(base.birthday, "1960-03-15");
+  put(base.notes, "first second");
+  base.categories = 1;
+  CategoryTable table{};
+  std::strcpy(table.names[0], "Golf");
+  std::strcpy(table.names[1], "Chess");
+
+  struct Case {
+    const char* what;
+    void (*change)(AddressRecord&);
+    const char* removed;  // the card's lines that go, one after the other
+    const char* added;    // and what stands in their place, or at the end
+  } cases[] = {
+      {"nothing", [](AddressRecord&) {}, "", ""},
+      {"city", [](AddressRecord& r) { put(r.city, "Alresford"); },
+       "item2.ADR;TYPE=HOME:PO 5;Flat 2;10 Long Road;Winchester;Hants;SO21 6UH;UK\r\n",
+       "item2.ADR;TYPE=HOME:PO 5;Flat 2;10 Long Road;Alresford;Hants;SO21 6UH;UK\r\n"},
+      {"street", [](AddressRecord& r) { put(r.address, "3 New St"); },
+       "item2.ADR;TYPE=HOME:PO 5;Flat 2;10 Long Road;Winchester;Hants;SO21 6UH;UK\r\n",
+       "item2.ADR;TYPE=HOME:;;3 New St;Winchester;Hants;SO21 6UH;UK\r\n"},
+      {"first name", [](AddressRecord& r) { put(r.first_name, "Jack"); },
+       "N:Smith-Longname-Beyond-Twenty;John;Q;Dr.;\r\nFN:Dr. John Q Smith\r\n",
+       "N:Smith-Longname-Beyond-Twenty;Jack;Q;Dr.;\r\nFN:Jack Q Smith-Longname-Beyon\r\n"},
+      {"phone (the home one)", [](AddressRecord& r) { put(r.phone_number, "01962 111"); },
+       "TEL;TYPE=HOME:+44 1962 000000\r\n", "TEL;TYPE=HOME:01962 111\r\n"},
+      {"birthday typed in US order", [](AddressRecord& r) { put(r.birthday, "3/16/1960"); },
+       "BDAY:1960-03-15\r\n", "BDAY:1960-03-16\r\n|X-QUORBEL-BIRTHDAY:3/16/1960\r\n"},
+      {"notes", [](AddressRecord& r) { put(r.notes, "new, note"); }, "NOTE:first\r\nNOTE:second\r\n",
+       "NOTE:new\\, note\r\n"},
+      {"categories", [](AddressRecord& r) { r.categories = 2; }, "CATEGORIES:Golf,My Contacts\r\n",
+       "CATEGORIES:My Contacts,Chess\r\n|X-QUORBEL-CATEGORIES:2\r\n"},
+  };
+  for (const Case& c : cases) {
+    AddressRecord current = base;
+    c.change(current);
+    Card card = parsed(kCard);
+    merge_record_into_card(card, base, current, table);
+    std::string expected = kCard;
+    std::string added = c.added;
+    std::string at_end;
+    size_t bar = added.find('|');
+    if (bar != std::string::npos) {
+      at_end = added.substr(bar + 1);
+      added = added.substr(0, bar);
+    }
+    if (*c.removed != 0) {
+      size_t at = expected.find(c.removed);
+      ASSERT_NE(std::string::npos, at) << c.what;
+      expected.replace(at, std::strlen(c.removed), added);
+    }
+    expected.insert(expected.size() - std::strlen("END:VCARD\r\n"), at_end);
+    EXPECT_EQ(expected, card_text(card, false, "unused")) << c.what;
+  }
+}

@@ -1,0 +1,42 @@
+// The list's eight categories as the codecs meet them: names found in a
+// table (letter case aside) or given a blank slot, a contact's category
+// names turned into a record's mask, and the table that Quorbel's own
+// exports carry taken over.
+#ifndef QUORBEL_CONTACTS_CATEGORIES_H
+#define QUORBEL_CONTACTS_CATEGORIES_H
+
+#include <string>
+#include <string_view>
+
+#include "contacts/contact.h"
+#include "contacts/map_record.h"
+#include "store/record.h"
+
+// A name (UTF-8) as the table holds it: in code page 437, at most 10
+// characters.
+std::string category_pc_name(std::string_view utf8);
+
+// Whether a command line's category is a number: one digit 1 to 8.
+bool is_category_number(std::string_view text);
+
+// The categories whose name is `pc_name` (code page 437), letter case
+// aside; a name longer than 10 characters counts by its first 10. None
+// for an empty name: a blank slot has no name.
+CategoryMask categories_named(const CategoryTable& table, std::string_view pc_name);
+
+// The slot (0 to 7) of a category name in code page 437: the first whose
+// name it is, else the first blank one, which then takes the name (up to
+// 10 characters). -1 when no slot is left.
+int category_slot(CategoryTable& table, std::string_view pc_name);
+
+// The record's categories from the names the contact gives (UTF-8). A name
+// that finds no slot is told in mapped.no_slot.
+CategoryMask categories_by_name(const Contact& contact, CategoryTable& table, MappedContact& mapped);
+
+// The eight names a Quorbel export carries, taken when they agree with the
+// table's: each slot blank in the table or holding the same name. Then the
+// file's category numbers hold as they are, and its names fill the blank
+// slots. False, with the table as it was, when they disagree.
+bool adopt_category_names(const Contact& contact, CategoryTable& table);
+
+#endif  // QUORBEL_CONTACTS_CATEGORIES_H

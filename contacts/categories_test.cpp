@@ -1,0 +1,44 @@
+#include "contacts/categories.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+TEST(CategorySlot, MatchedLetterCaseAsideElseFirstBlank) {
+  CategoryTable t{};
+  std::strcpy(t.names[0], "Family");
+  std::strcpy(t.names[2], "Work");
+  EXPECT_EQ(0, category_slot(t, "FAMILY"));
+  EXPECT_EQ(2, category_slot(t, "work"));
+  EXPECT_EQ(1, category_slot(t, "Golf"));
+  EXPECT_STREQ("Golf", t.names[1]);
+  EXPECT_EQ(3, category_slot(t, "A very long name"));
+  EXPECT_STREQ("A very lon", t.names[3]);
+  for (int k = 4; k < 8; ++k) std::strcpy(t.names[k], "x");
+  EXPECT_EQ(-1, category_slot(t, "Chess"));
+  EXPECT_EQ(3, category_slot(t, "a very lon"));
+}
+
+TEST(CategoriesByName, GoogleGroupsLeftOutAndNoSlotReported) {
+  CategoryTable t{};
+  for (int k = 0; k < 7; ++k) std::snprintf(t.names[k], 11, "C%d", k + 1);
+  Contact c;
+  c.categories = {"* myContacts", "myContacts", "c2", "New", "Another", "System Group: Friends"};
+  MappedContact m;
+  EXPECT_EQ(0x82, categories_by_name(c, t, m));
+  EXPECT_STREQ("New", t.names[7]);
+  EXPECT_EQ("Another", m.no_slot);
+}
+
+
+TEST(CategoriesNamed, EverySlotOfTheName) {
+  CategoryTable t{};
+  std::strcpy(t.names[1], "Family");
+  std::strcpy(t.names[4], "FAMILY");
+  std::strcpy(t.names[6], "A very lon");
+  EXPECT_EQ(0x12, categories_named(t, "family"));
+  EXPECT_EQ(0x40, categories_named(t, "A very long name"));
+  EXPECT_EQ(0x00, categories_named(t, "Fam"));
+  EXPECT_EQ(0x00, categories_named(t, ""));
+}

@@ -1,0 +1,44 @@
+// vCard's first two stages (RFC 6350 section 3.2, the same in 2.1 and 3.0):
+// physical lines unfolded into content lines, then each content line split
+// into its group, name, parameters and value. The value stays as the file
+// writes it; vcard_values.h decodes and unescapes it.
+#ifndef QUORBEL_CONTACTS_VCARD_LINES_H
+#define QUORBEL_CONTACTS_VCARD_LINES_H
+
+#include <string_view>
+
+#include "contacts/contact.h"
+#include "contacts/reader_state.h"
+
+// 3.0 and 4.0 drop the one blank that begins a continuation line; 2.1
+// keeps it.
+enum class VcardVersion { V21, V30, V40 };
+
+// The next content line, unfolded: a view of the text itself when nothing
+// continues it, else assembled in reader.logical. `first` is the line it
+// began on. False at the end of the text. A line goes on after a line that
+// begins with a blank or a tab, and, in a quoted-printable value, after a
+// soft line break ("=" at its end).
+bool next_content_line(ContactReader& reader, VcardVersion version, int& first, std::string_view& line);
+
+// What the parameters of one property say, as far as the mapping cares.
+struct VcardParams {
+  Preference preference = 0;
+  bool home = false;
+  bool cell = false;
+  bool quoted_printable = false;
+  bool base64 = false;
+  std::string_view charset;
+  std::string_view omit_year;  // Apple's X-APPLE-OMIT-YEAR: the year that stands for none
+};
+
+// The property name at the start of a content line, its group ("item1.")
+// left out and its blanks trimmed; gives where the name ends (at its ';'
+// or ':'), or nullptr when neither comes.
+const char* take_property_name(std::string_view line, std::string_view& name);
+
+// The parameters from where the name ended, and the value. False when the
+// line has no ':' outside quotes.
+bool split_params(std::string_view line, const char* name_end, VcardParams& params, std::string_view& value);
+
+#endif  // QUORBEL_CONTACTS_VCARD_LINES_H

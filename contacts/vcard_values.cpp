@@ -1,0 +1,86 @@
+#include "contacts/vcard_values.h"
+
+#include <cstring>
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool has_escape(std::string_view text) {
+  return !text.empty() && std::memchr(text.data(), '\\', text.size()) != nullptr;
+}
+
+std::string_view unescaped_text(Contact& c, std::string_view raw) {
+  std::string& s = owned_text(c);
+  append_unescaped(raw, s);
+  return s;
+}
+
+}  // namespace
+
+void decode_quoted_printable(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=' && i + 2 < text.size()) {
+      int h = hex_digit(text[i + 1]), l = hex_digit(text[i + 2]);
+      if (h >= 0 && l >= 0) {
+        out.push_back(static_cast<char>(h * 16 + l));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+}
+
+VcardComponent next_component(std::string_view& rest, char separator) {
+  const char* begin = rest.data();
+  const char* end = begin + rest.size();
+  const char* at = begin;
+  bool escaped = false;
+  while (at < end && *at != separator) {
+    if (*at == '\\') {
+      escaped = true;
+      at = at + 2 <= end ? at + 2 : end;
+    } else {
+      ++at;
+    }
+  }
+  VcardComponent c{std::string_view(begin, static_cast<size_t>(at - begin)), escaped};
+  rest = at < end ? std::string_view(at + 1, static_cast<size_t>(end - at - 1)) : std::string_view();
+  return c;
+}
+
+void append_unescaped(std::string_view text, std::string& out) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (;;) {
+    const char* escape = at < end ? static_cast<const char*>(std::memchr(at, '\\', static_cast<size_t>(end - at))) : nullptr;
+    if (escape == nullptr || escape + 1 == end) {
+      out.append(at, static_cast<size_t>(end - at));
+      return;
+    }
+    out.append(at, static_cast<size_t>(escape - at));
+    char next = escape[1];
+    if (next == 'n' || next == 'N')
+      out.push_back('\n');
+    else if (next == ',' || next == ';' || next == '\\' || next == ':' || next == '"')
+      out.push_back(next);
+    else
+      out.append(escape, 2);
+    at = escape + 2;
+  }
+}
+
+std::string_view text_of(Contact& c, std::string_view raw, bool stable) {
+  return stable && !has_escape(raw) ? raw : unescaped_text(c, raw);
+}
+
+std::string_view text_of(Contact& c, VcardComponent component, bool stable) {
+  return stable && !component.escaped ? component.raw : unescaped_text(c, component.raw);
+}

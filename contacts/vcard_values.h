@@ -1,0 +1,36 @@
+// vCard's third stage: a property's value decoded (quoted-printable, as 2.1
+// writes it) and taken apart into its components (a structured value's
+// fields, split at ';', and a list's items, split at ','), each unescaped
+// ("\n", "\,", "\;", "\\").
+#ifndef QUORBEL_CONTACTS_VCARD_VALUES_H
+#define QUORBEL_CONTACTS_VCARD_VALUES_H
+
+#include <string>
+#include <string_view>
+
+#include "contacts/contact.h"
+
+// Quoted-printable into bytes: "=3D" is "=", an "=" without two hex digits
+// after it stands for itself.
+void decode_quoted_printable(std::string_view text, std::string& out);
+
+// The raw next component of a value, up to a separator that no backslash
+// escapes; `rest` moves past it, and is null after the last. `escaped`
+// tells whether it holds an escape at all, from the same pass.
+struct VcardComponent {
+  std::string_view raw;
+  bool escaped;
+};
+VcardComponent next_component(std::string_view& rest, char separator);
+
+// Appends the text unescaped. A backslash before any other character, and
+// one at the very end, stand for themselves.
+void append_unescaped(std::string_view text, std::string& out);
+
+// The text of a raw value or component: the raw text itself when it needs
+// no unescaping and is `stable` (it lies in the file's text, which outlives
+// the contact), else unescaped into text the contact owns.
+std::string_view text_of(Contact& contact, std::string_view raw, bool stable);
+std::string_view text_of(Contact& contact, VcardComponent component, bool stable);
+
+#endif  // QUORBEL_CONTACTS_VCARD_VALUES_H

@@ -1,0 +1,69 @@
+#include "jobs/import_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+AddressRecord person(const char* last, const char* first) {
+  AddressRecord r{};
+  std::memcpy(r.last_name, last, std::strlen(last));
+  std::memcpy(r.first_name, first, std::strlen(first));
+  return r;
+}
+
+std::string last_name(const AddressRecord& r) { return std::string(r.last_name, strnlen(r.last_name, 20)); }
+
+constexpr const char* kCards =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John\r\nEND:VCARD\r\n"         // in the list already
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:no name\r\nEND:VCARD\r\n"          // no name
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hopper;Grace\r\nCATEGORIES:Golf\r\n"  // a new one
+    "EMAIL:grace@example.com\r\nEND:VCARD\r\n";
+
+}  // namespace
+
+TEST(ImportPlan, RecordsTheListLacksWithTheirCategories) {
+  AddressRecord list[] = {person("Smith", "John")};
+  ImportTarget target{list, 1, CategoryTable{}};
+  std::strcpy(target.table.names[0], "Family");
+  ImportSettings settings;
+  settings.categories = {"3"};
+  ImportPlan plan = plan_import({{"a.vcf", kCards}}, target, settings);
+  EXPECT_EQ("", plan.error);
+  ASSERT_EQ(1u, plan.records.size());
+  EXPECT_EQ("Hopper", last_name(plan.records[0]));
+  EXPECT_EQ(0x06, plan.records[0].categories);  // Golf took slot 2; --category 3
+  EXPECT_STREQ("Family", plan.table.names[0]);
+  EXPECT_STREQ("Golf", plan.table.names[1]);
+  EXPECT_EQ(1, plan.report.count[kDuplicates]);
+  EXPECT_EQ(1, plan.report.count[kNoName]);
+  EXPECT_EQ(1, plan.report.count[kNotKept]);
+  ASSERT_EQ(1u, plan.report.cases[kNoName].size());
+  EXPECT_EQ("a.vcf line 5", plan.report.cases[kNoName][0]);  // where its card begins
+  ASSERT_EQ(1u, plan.files.size());
+  EXPECT_EQ("a.vcf: 3 contacts, vCard, UTF-8", plan.files[0]);
+  // The inputs are the plan's alone: the list's table is as it was.
+  EXPECT_EQ(0, target.table.names[1][0]);
+}
+
+TEST(ImportPlan, AFileThatCannotBeReadWholeStopsIt) {
+  struct Case {
+    const char* bytes;
+    std::vector<std::string> categories;
+    const char* error;
+  } cases[] = {
+      {"BEGIN:VCARD\nN:A;B\n", {}, "b.vcf: line 1: the card begun here has no END:VCARD"},
+      {"", {}, "b.vcf: line 1: no header row: the file is empty"},
+      {"First Name,Last Name\r\n", {}, "b.vcf: no contacts in the file"},
+      {"\xFF\xFE\x41", {}, "b.vcf: UTF-16 text ends in half a character"},
+      {kCards, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, "--category i: all eight categories have other names"},
+  };
+  for (const Case& c : cases) {
+    ImportSettings settings;
+    settings.categories = c.categories;
+    ImportPlan plan = plan_import({{"a.vcf", kCards}, {"b.vcf", c.bytes}}, ImportTarget{}, settings);
+    EXPECT_EQ(c.error, plan.error) << c.bytes;
+  }
+}

@@ -1,0 +1,117 @@
+"""The card behind each record, through the real binary: a phone's card goes
+in and comes out whole (read by vobject, value for value); an export split
+one file a card is listed by khard; files in the shapes real exports have
+(an iPhone's CR CR LF lines, a tel: URI with
+an extension, Android's own groups, vCard 2.1's quoted-printable) read
+right; a card whose UID the list has is a duplicate."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from common import Run, check, finish, need_vobject, read_list, split_record  # noqa: E402
+
+need_vobject()
+import vobject  # noqa: E402
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+run = Run(os.path.abspath(sys.argv[1]))
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+def properties(card, skip=("VERSION",)):
+    """Every property as (group, name, parameters, value), in a stable order."""
+    out = []
+    for prop in card.getChildren():
+        if prop.name in skip or prop.name.startswith("X-QUORBEL-"):
+            continue
+        params = tuple(sorted((k, tuple(sorted(v))) for k, v in prop.params.items()))
+        value = prop.value
+        if isinstance(value, bytes):
+            value = value.hex()
+        out.append((prop.group or "", prop.name, params, str(value)))
+    return sorted(out)
+
+
+# A phone's card: e-mail addresses, two phones, ORG, a country, a UK
+# postcode, a photo and properties no one else knows.
+folder = run.folder("phone")
+rc, _, err = run("import", fixture("phone_card.vcf"), cwd=folder)
+check(rc == 0, f"the phone's card imports ({rc}: {err})")
+rc, out, err = run("export", cwd=folder)
+check(rc == 0, f"export exits 0 ({rc}: {err})")
+with open(fixture("phone_card.vcf"), encoding="utf-8") as f:
+    original = vobject.readOne(f.read())
+exported = list(vobject.readComponents(out.decode("utf-8")))
+check(len(exported) == 1, f"one card out ({len(exported)})")
+if exported:
+    got, want = properties(exported[0]), properties(original)
+    check(got == want, "every property comes back value for value:\n"
+          + "\n".join(f"  - {p}" for p in want if p not in got) + "\n" + "\n".join(f"  + {p}" for p in got if p not in want))
+    check(exported[0].adr.value.code == "SO21 6UH", "the whole UK postcode")
+rec = split_record(read_list(folder)[0][0])
+check(rec["zip_code"] == b"SO21 ", f"the record holds what fits ({rec['zip_code']!r})")
+
+# Version 4.0 keeps the UID and gives the photo as a data: URI.
+rc, out, err = run("export", "--format", "vcard4", cwd=folder)
+text = out.decode("utf-8")
+check("UID:2E6A1B0C-9F1D-4B7A-8C55-0123456789AB\r\n" in text and "VERSION:4.0\r\n" in text, "4.0 keeps the UID")
+check("PHOTO:data:image/jpeg;base64,/9j/" in text, "4.0's photo is a data: URI")
+check(all(len(line.encode()) <= 75 for line in text.split("\r\n")), "lines folded at 75 octets")
+
+# The same card again is a duplicate, by its UID.
+rc, _, err = run("import", fixture("phone_card.vcf"), cwd=folder)
+check(rc == 0 and "duplicates skipped (already in the list): 1" in err, f"a UID the list has is a duplicate: {err}")
+check(len(read_list(folder)[0]) == 1, "nothing added")
+
+# Shapes real files have.
+folder = run.folder("shapes")
+rc, _, err = run("import", fixture("iphone_crcrlf.vcf"), fixture("v21_qp.vcf"), cwd=folder)
+check(rc == 0, f"CR CR LF lines and 2.1 import ({rc}: {err})")
+records = {split_record(r)["last_name"]: split_record(r) for r in read_list(folder)[0]}
+crlf = records.get(b"Crlf")
+check(crlf is not None and crlf["state"] == b"CA", f"a folded address reads ({crlf})")
+check(crlf is not None and crlf["phone_number"] == b"+14186569254", f"a tel: URI's extension stays out ({crlf})")
+rc, out, err = run("export", cwd=folder)
+text = out.decode("utf-8")
+check("ext=102" in text, "the extension is kept in the card")
+cards = {c.n.value.family: c for c in vobject.readComponents(text)}
+check(set(cards) == {"Crlf", "M\u00fcller"}, f"both cards out, 2.1's quoted-printable in UTF-8 ({set(cards)})")
+if "M\u00fcller" in cards:
+    c = cards["M\u00fcller"]
+    check(c.n.value.given == "J\u00fcrgen" and c.note.value == "Zwei\nZeilen", "2.1's values decoded")
+    check(c.tel.params.get("TYPE") == ["HOME", "VOICE"], f"2.1's bare types are TYPE= ({c.tel.params})")
+    check(bool(c.uid.value), "a card that had no UID has one")
+rc, out, err = run("export", "--category", "Volunteers", cwd=folder)
+check(rc == 0, f"the user's category is one ({err})")
+for group in ("My Contacts", "Starred in Android"):
+    rc, _, err = run("export", "--category", group, cwd=folder)
+    check(rc == 2, f"Android's own group {group!r} is no category ({rc})")
+
+# khard lists an export split one file a card, as vdirsyncer keeps them.
+khard = subprocess.run(["sh", "-c", "command -v khard"], capture_output=True, text=True).stdout.strip()
+if khard:
+    book = run.folder("book")
+    for folder_name in ("phone", "shapes"):
+        rc, out, err = run("export", cwd=run.folder(folder_name))
+        for i, card in enumerate(out.decode("utf-8").split("BEGIN:VCARD\r\n")[1:]):
+            with open(os.path.join(book, f"{folder_name}-{i}.vcf"), "w", encoding="utf-8", newline="") as f:
+                f.write("BEGIN:VCARD\r\n" + card)
+    config = os.path.join(run.root, "khard.conf")
+    with open(config, "w") as f:
+        f.write(f"[addressbooks]\n[[book]]\npath = {book}\n[general]\ndefault_action = list\n")
+    env = dict(os.environ, HOME=run.root, XDG_CONFIG_HOME=run.root, XDG_CACHE_HOME=run.root, XDG_DATA_HOME=run.root)
+    p = subprocess.run([khard, "-c", config, "list", "--parsable"], capture_output=True, text=True, env=env,
+                       timeout=120)
+    check(p.returncode == 0, f"khard runs ({p.returncode}: {p.stderr})")
+    check("UID" not in p.stderr, f"khard finds every UID ({p.stderr})")
+    for name in ("Walker", "Crlf", "M\u00fcller"):
+        check(name in p.stdout, f"khard lists {name} ({p.stdout})")
+else:
+    print("khard is not installed: its check is left out")
+
+run.close()
+finish()
