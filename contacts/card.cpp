@@ -1,5 +1,7 @@
 #include "contacts/card.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "contacts/charset.h"
@@ -148,6 +150,8 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
 
 bool parse_card(std::string_view text, Card& card, std::string& error) {
   card = Card{};
+  // A property a line at most: the vector grows once.
+  card.properties.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
   ContactReader reader;
   begin_text(reader, text);
   bool in_card = false;
@@ -253,6 +257,58 @@ std::string card_text(const Card& card, bool v4, std::string_view uid) {
   if (!has_uid) append_folded_line("UID:" + escape_card_text(uid), out);
   out.append("END:VCARD\r\n");
   return out;
+}
+
+namespace {
+
+// Whether `line` begins with the property `name` followed by ':' or ';'
+// (letter case aside, no group).
+bool starts_property(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && equals_ascii_nocase(line.substr(0, name.size()), name) &&
+         (line[name.size()] == ':' || line[name.size()] == ';');
+}
+
+}  // namespace
+
+bool append_card_as_is(std::string_view raw, bool v4, std::string_view last_lines, std::string_view uid,
+                       std::string& out) {
+  constexpr std::string_view kEnd = "END:VCARD\r\n";
+  const std::string_view head = v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  if (raw.size() < head.size() + kEnd.size() || raw.substr(0, head.size()) != head ||
+      raw.substr(raw.size() - kEnd.size()) != kEnd)
+    return false;
+  bool has_uid = false, n = false, fn = false;
+  const std::string_view body = raw.substr(head.size(), raw.size() - head.size() - kEnd.size());
+  bool open_property = false;  // a line without its ':' yet, which only a fold may finish
+  for (size_t at = 0; at < body.size();) {
+    size_t end = body.find('\n', at);
+    if (end == std::string_view::npos || end == at || body[end - 1] != '\r') return false;
+    std::string_view line = body.substr(at, end - 1 - at);
+    at = end + 1;
+    if (line.empty() || line.size() > 75 || line.find('\r') != std::string_view::npos) return false;
+    if (line[0] == ' ' || line[0] == '\t') {
+      if (line.find(':') != std::string_view::npos) open_property = false;
+      continue;
+    }
+    if (open_property) return false;
+    open_property = line.find(':') == std::string_view::npos;
+    if (line.size() >= 9 && equals_ascii_nocase(line.substr(0, 9), "X-QUORBEL")) return false;
+    if (starts_property(line, "BEGIN") || starts_property(line, "END") || starts_property(line, "VERSION")) return false;
+    if (starts_property(line, "UID")) {
+      // A UID with an empty value is no UID: the slow path gives it one.
+      size_t colon = line.find(':');
+      if (colon == std::string_view::npos || trim_blanks(line.substr(colon + 1)).empty()) return false;
+      has_uid = true;
+    }
+    n = n || starts_property(line, "N");
+    fn = fn || starts_property(line, "FN");
+  }
+  if (open_property || !n || !fn) return false;
+  out.append(raw.substr(0, raw.size() - kEnd.size()));
+  out.append(last_lines);
+  if (!has_uid) append_folded_line("UID:" + escape_card_text(uid), out);
+  out.append(kEnd);
+  return true;
 }
 
 std::string escape_card_text(std::string_view text) {

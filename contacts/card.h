@@ -56,6 +56,16 @@ std::string card_value_text(const CardProperty& property);
 // none of its own.
 std::string card_text(const Card& card, bool v4, std::string_view uid);
 
+// A kept card that can go out as its own bytes: already in the version
+// asked for, every line ending in CR LF and at most 75 octets, no blank
+// line, N and FN there, a UID with a value or none, and none of Quorbel's
+// own X-QUORBEL- properties. Appends it to `out` with `last_lines` (and
+// `uid` when it has none) before its END and gives true; false, with `out`
+// untouched, for any other card, which then goes through parse_card and
+// card_text (the same card, perhaps in other folds).
+bool append_card_as_is(std::string_view raw, bool v4, std::string_view last_lines, std::string_view uid,
+                       std::string& out);
+
 // Escapes text for a vCard value: backslash, newline, comma and semicolon.
 std::string escape_card_text(std::string_view text);
 

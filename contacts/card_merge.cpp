@@ -1,11 +1,14 @@
 #include "contacts/card_merge.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "contacts/birthday.h"
 #include "contacts/contact.h"
+#include "contacts/contact_writer.h"
 #include "contacts/map_record.h"
 #include "contacts/text_util.h"
 #include "contacts/vcard_values.h"
@@ -86,11 +89,12 @@ CardProperty& add_property(Card& card, const char* name, const char* params) {
   return p;
 }
 
-void remove_properties(Card& card, std::string_view name) {
-  std::vector<CardProperty> kept;
-  for (CardProperty& p : card.properties)
-    if (!equals_ascii_nocase(p.name, name)) kept.push_back(std::move(p));
-  card.properties = std::move(kept);
+// Removes the properties of that name from `from` on.
+void remove_properties(Card& card, std::string_view name, size_t from = 0) {
+  auto& all = card.properties;
+  all.erase(std::remove_if(all.begin() + static_cast<long>(from), all.end(),
+                           [&](const CardProperty& p) { return equals_ascii_nocase(p.name, name); }),
+            all.end());
 }
 
 // Sets the one property of that name (the first; the others go), or adds it;
@@ -102,12 +106,9 @@ void set_single(Card& card, const char* name, const std::string& escaped) {
     if (!escaped.empty()) add_property(card, name, "").value = escaped;
     return;
   }
-  CardProperty keep = *p;
-  make_rewritable(keep);
-  keep.value = escaped;
-  size_t at = static_cast<size_t>(p - card.properties.data());
-  remove_properties(card, name);
-  card.properties.insert(card.properties.begin() + static_cast<long>(std::min(at, card.properties.size())), keep);
+  make_rewritable(*p);
+  p->value = escaped;
+  remove_properties(card, name, static_cast<size_t>(p - card.properties.data()) + 1);
 }
 
 // The index of the card's ADR or TEL that the record shows, by the import's
@@ -277,16 +278,35 @@ int merge_record_into_card(Card& card, const AddressRecord& base, const AddressR
   return written;
 }
 
-void mark_quorbel_categories(Card& card, const AddressRecord& record, const CategoryTable& table, bool with_names) {
+namespace {
+
+std::string category_numbers_value(const AddressRecord& record) {
   std::string numbers;
   for (int k = 0; k < kCategoryCount; ++k)
     if ((record.categories & (1u << k)) != 0) numbers.push_back(static_cast<char>('1' + k));
-  set_single(card, "X-QUORBEL-CATEGORIES", numbers);
-  if (!with_names) return;
+  return numbers;
+}
+
+std::string category_names_value(const CategoryTable& table) {
   std::string names;
   for (int k = 0; k < kCategoryCount; ++k) {
     if (k > 0) names.push_back(';');
     names.append(escape_card_text(utf8_text(field_text(table.names[k]))));
   }
-  set_single(card, "X-QUORBEL-CATEGORY-NAMES", names);
+  return names;
+}
+
+}  // namespace
+
+void mark_quorbel_categories(Card& card, const AddressRecord& record, const CategoryTable& table, bool with_names) {
+  set_single(card, "X-QUORBEL-CATEGORIES", category_numbers_value(record));
+  if (with_names) set_single(card, "X-QUORBEL-CATEGORY-NAMES", category_names_value(table));
+}
+
+std::string quorbel_category_lines(const AddressRecord& record, const CategoryTable& table, bool with_names) {
+  std::string out;
+  std::string numbers = category_numbers_value(record);
+  if (!numbers.empty()) append_folded_line("X-QUORBEL-CATEGORIES:" + numbers, out);
+  if (with_names) append_folded_line("X-QUORBEL-CATEGORY-NAMES:" + category_names_value(table), out);
+  return out;
 }

@@ -38,4 +38,8 @@ int merge_record_into_card(Card& card, const AddressRecord& base, const AddressR
 // eight names of the table in X-QUORBEL-CATEGORY-NAMES.
 void mark_quorbel_categories(Card& card, const AddressRecord& record, const CategoryTable& table, bool with_names);
 
+// The same properties as the content lines a card written whole ends with
+// (before its END), for a kept card that goes out as it is.
+std::string quorbel_category_lines(const AddressRecord& record, const CategoryTable& table, bool with_names);
+
 #endif  // QUORBEL_CONTACTS_CARD_MERGE_H

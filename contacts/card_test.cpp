@@ -144,3 +144,62 @@ TEST(CardMerge, OnlyChangedFieldsAreWritten) {
     EXPECT_EQ(expected, card_text(card, false, "unused")) << c.what;
   }
 }
+
+// A kept card that goes out as its own bytes is the very card the whole
+// path (parse, mark, write) gives; any card that path would change is left
+// to it.
+TEST(Card, AsIsOnlyWhereTheWholePathGivesTheSameBytes) {
+  CategoryTable table{};
+  std::strcpy(table.names[0], "Friends");
+  AddressRecord record{};
+  record.categories = 1;
+  const std::string card30 =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:abc-1\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\n"
+      "item1.EMAIL;TYPE=INTERNET:ann@example.org\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAEC\r\nX-ODD:\\n\r\nEND:VCARD\r\n";
+  for (bool first : {true, false}) {
+    std::string fast = "x";
+    ASSERT_TRUE(append_card_as_is(card30, false, quorbel_category_lines(record, table, first), "unused", fast))
+        << first;
+    Card card = parsed(card30);
+    mark_quorbel_categories(card, record, table, first);
+    EXPECT_EQ("x" + card_text(card, false, "unused"), fast) << first;
+  }
+  // Without a UID of its own, the one given goes last, as the whole path
+  // writes it.
+  const std::string no_uid = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\nEND:VCARD\r\n";
+  std::string given;
+  ASSERT_TRUE(append_card_as_is(no_uid, false, quorbel_category_lines(record, table, true), "new;uid", given));
+  Card whole = parsed(no_uid);
+  mark_quorbel_categories(whole, record, table, true);
+  EXPECT_EQ(card_text(whole, false, "new;uid"), given);
+  const std::string card40 = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\nEND:VCARD\r\n";
+  std::string fast;
+  ASSERT_TRUE(append_card_as_is(card40, true, "", "unused", fast));
+  Card card = parsed(card40);
+  mark_quorbel_categories(card, AddressRecord{}, table, false);
+  EXPECT_EQ(card_text(card, true, "unused"), fast);
+
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string t = card30;
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  const std::string refused[] = {
+      with("VERSION:3.0", "VERSION:2.1"),
+      with("UID:abc-1", "UID: "),
+      with("FN:Ann Doe\r\n", ""),
+      with("X-ODD:", "X-QUORBEL-CATEGORIES:"),
+      with("N:Doe;Ann;;;\r\n", "N:Doe;Ann;;;\n"),
+      with("X-ODD:\\n", "NOTE:" + std::string(80, 'a')),
+      with("X-ODD:\\n\r\n", "X-ODD:\\n\r\n\r\n"),
+      with("X-ODD:\\n", "NO-COLON"),
+      card30 + "trailing",
+  };
+  for (const std::string& t : refused) {
+    std::string out = "kept";
+    EXPECT_FALSE(append_card_as_is(t, false, "", "u", out)) << t;
+    EXPECT_EQ("kept", out);
+  }
+  std::string out;
+  EXPECT_FALSE(append_card_as_is(card30, true, "", "u", out)) << "3.0 asked for as 4.0";
+}

@@ -18,7 +18,7 @@ std::string lost_text(uint16_t lost) {
 
 void clear_contact(Contact& contact) {
   contact.line = 0;
-  contact.source = std::string_view();
+  contact.source = contact.uid = std::string_view();
   contact.family = contact.given = contact.middle = contact.prefix = contact.suffix = std::string_view();
   contact.formatted = contact.organisation = std::string_view();
   contact.company = false;

@@ -63,6 +63,7 @@ struct Contact {
 
   int line = 0;  // where it begins in its file
   std::string_view source;  // a vCard: the card's whole text, BEGIN to END, as the file holds it
+  std::string_view uid;     // a vCard's UID, as its value reads (escapes aside)
   std::string_view family;
   std::string_view given;
   std::string_view middle;

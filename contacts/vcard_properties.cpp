@@ -143,6 +143,14 @@ void take_category_names(ContactReader&, const VcardValue& v, Contact& c) {
   for (std::string_view& n : c.category_names) n = text_of(c, next_component(rest, ';'), v.stable);
 }
 
+// The card's identity, for the list's own (the record keeps it).
+void take_uid(ContactReader&, const VcardValue& v, Contact& c) {
+  if (!c.uid.empty()) return;
+  std::string& uid = owned_text(c);
+  append_unescaped(trim_blanks(v.text), uid);
+  c.uid = trim_blanks(uid);
+}
+
 constexpr VcardProperty value(const char* name, VcardHandler handler) {
   return {name, VcardRole::Value, handler, 0};
 }
@@ -170,6 +178,7 @@ constexpr VcardProperty kProperties[] = {
     presence("ROLE", kLostTitle),
     value("TEL", take_phone),
     presence("TITLE", kLostTitle),
+    value("UID", take_uid),
     presence("URL", kLostWebsite),
     {"VERSION", VcardRole::Version, nullptr, 0},
     presence("X-ABRELATEDNAMES", kLostOther),

@@ -34,6 +34,12 @@ void write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string&
     const AddressRecord& record = *record_slot(slot);
     std::string uid = record_uid(slot);
     const KeptCard* kept = job_kept_card(slot);
+    // A record as its card made it: the card goes out as it came in.
+    if (kept != nullptr && std::memcmp(&record, &kept->base, sizeof record) == 0 &&
+        append_card_as_is(kept->card, v4, quorbel_category_lines(record, category_table, first), uid, out)) {
+      first = false;
+      continue;
+    }
     Card card;
     std::string error;
     if (kept == nullptr || !parse_card(kept->card, card, error)) {

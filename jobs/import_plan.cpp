@@ -2,7 +2,6 @@
 
 #include <unordered_set>
 
-#include "contacts/card.h"
 #include "contacts/categories.h"
 #include "contacts/charset.h"
 #include "contacts/contact_reader.h"
@@ -64,7 +63,6 @@ struct Reading {
   std::unordered_set<std::string> existing;  // the duplicate keys of the list's records
   const std::unordered_set<std::string>* list_uids = nullptr;
   std::unordered_set<std::string> uids;  // those of the records planned so far
-  Card card;
   CategoryMask extra = 0;
 };
 
@@ -109,9 +107,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
     }
     KeptCard kept;
     if (!c.source.empty()) {
-      std::string card_error;
-      if (parse_card(c.source, r.card, card_error)) kept.uid = card_uid(r.card);
-      if (kept.uid.size() > kUidMax) kept.uid.clear();
+      if (c.uid.size() <= kUidMax) kept.uid.assign(c.uid);
       if (!kept.uid.empty() && ((r.list_uids != nullptr && r.list_uids->count(kept.uid) != 0) ||
                                 r.uids.count(kept.uid) != 0)) {
         add_case(plan.report, kDuplicates, 1, record_name_line(record), "");

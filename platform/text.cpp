@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cstring>
+
 std::string ascii_lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ascii_lower(c);
@@ -39,6 +41,35 @@ void append_hex64(uint64_t value, std::string& out) {
   char digits[16];
   for (int i = 15; i >= 0; --i, value >>= 4) digits[i] = kHex[value & 0xF];
   out.append(digits, 16);
+}
+
+namespace {
+
+// The two digits of every byte, made once: a byte costs one load and one
+// store rather than two shifts, two loads and two stores.
+struct HexPairs {
+  char pair[256][2];
+  HexPairs() {
+    static const char kHex[] = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      pair[b][0] = kHex[b >> 4];
+      pair[b][1] = kHex[b & 15];
+    }
+  }
+};
+const HexPairs kHexPairs;
+
+}  // namespace
+
+void put_hex_bytes(const void* bytes, size_t size, char* to) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size; ++i, to += 2) std::memcpy(to, kHexPairs.pair[p[i]], 2);
+}
+
+void append_hex_bytes(const void* bytes, size_t size, std::string& out) {
+  const size_t at = out.size();
+  out.resize(at + 2 * size);
+  put_hex_bytes(bytes, size, &out[at]);
 }
 
 bool parse_hex64(std::string_view text, uint64_t& value) {

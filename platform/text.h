@@ -31,6 +31,10 @@ void append_utf8(char32_t code, std::string& out);
 // A 64-bit number as 16 small hex digits, appended; and read back from
 // exactly 16 of them (false for anything else).
 void append_hex64(uint64_t value, std::string& out);
+// Bytes as two small hex digits each, written at `to` (room for 2 * size)
+// or appended.
+void put_hex_bytes(const void* bytes, size_t size, char* to);
+void append_hex_bytes(const void* bytes, size_t size, std::string& out);
 bool parse_hex64(std::string_view text, uint64_t& value);
 
 #endif  // QUORBEL_PLATFORM_TEXT_H

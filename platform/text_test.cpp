@@ -39,3 +39,10 @@ TEST(Hex64, WrittenAndReadBack) {
   for (const char* bad : {"", "abc", "0000000000000ABC", "000000000000000g", "00000000000000000"})
     EXPECT_FALSE(parse_hex64(bad, v)) << bad;
 }
+
+TEST(HexBytes, TwoDigitsAByteInOrder) {
+  const unsigned char bytes[] = {0x00, 0x0f, 0xa0, 0xff};
+  std::string out = "x";
+  append_hex_bytes(bytes, sizeof bytes, out);
+  EXPECT_EQ("x000fa0ff", out);
+}

@@ -90,7 +90,6 @@ struct Digest {
   }
 };
 
-constexpr char kLowerHex[] = "0123456789abcdef";
 
 
 bool parse_count(std::string_view text, uint32_t& value) {
@@ -105,12 +104,12 @@ bool parse_count(std::string_view text, uint32_t& value) {
 
 void append_uuid_text(const uint8_t (&b)[16], std::string& out) {
   char text[36];
-  char* at = text;
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) *at++ = '-';
-    *at++ = kLowerHex[b[i] >> 4];
-    *at++ = kLowerHex[b[i] & 0xF];
-  }
+  put_hex_bytes(b, 4, text);
+  text[8] = text[13] = text[18] = text[23] = '-';
+  put_hex_bytes(b + 4, 2, text + 9);
+  put_hex_bytes(b + 6, 2, text + 14);
+  put_hex_bytes(b + 8, 2, text + 19);
+  put_hex_bytes(b + 10, 6, text + 24);
   out.append(text, sizeof text);
 }
 
@@ -591,13 +590,13 @@ void append_escaped_uid(std::string_view uid, std::string& out) {
 
 bool unescape_uid(std::string_view text, std::string& uid) {
   uid.clear();
+  uid.reserve(text.size());
+  size_t plain_from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c <= 0x20 || c == 0x7F) return false;
-    if (c != '%') {
-      uid.push_back(text[i]);
-      continue;
-    }
+    if (c != '%') continue;
+    uid.append(text.data() + plain_from, i - plain_from);
     if (i + 2 >= text.size()) return false;
     int v = 0;
     for (int j = 1; j <= 2; ++j) {
@@ -608,6 +607,8 @@ bool unescape_uid(std::string_view text, std::string& uid) {
     }
     uid.push_back(static_cast<char>(v));
     i += 2;
+    plain_from = i + 1;
   }
+  uid.append(text.data() + plain_from, text.size() - plain_from);
   return true;
 }

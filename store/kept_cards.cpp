@@ -93,7 +93,7 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
     size_t length = 0;
     std::string_view uid = word(line, w), base = word(line, w), size = word(line, w);
     if (kind != "CARD" || w != line.size() || !unescape_uid(uid, card.uid) || card.uid.empty() ||
-        card.uid.size() > kUidMax || !record_from_hex(std::string(base), card.base) || !parse_size(size, length) ||
+        card.uid.size() > kUidMax || !record_from_hex(base, card.base) || !parse_size(size, length) ||
         length > kKeptCardMax || all.size() - at < length + 1 || all[at + length] != '\n')
       return FileRead::Damaged;
     card.card.assign(all.substr(at, length));
@@ -111,31 +111,34 @@ std::string companion(const char* extension) {
 
 }  // namespace
 
+void append_record_hex(const AddressRecord& r, std::string& out) { append_hex_bytes(&r, sizeof r, out); }
+
 std::string record_hex(const AddressRecord& r) {
-  static const char kHex[] = "0123456789abcdef";
-  const auto* p = reinterpret_cast<const unsigned char*>(&r);
-  std::string out(2 * sizeof r, '0');
-  for (size_t i = 0; i < sizeof r; ++i) {
-    out[2 * i] = kHex[p[i] >> 4];
-    out[2 * i + 1] = kHex[p[i] & 15];
-  }
+  std::string out;
+  append_record_hex(r, out);
   return out;
 }
 
-bool record_from_hex(const std::string& hex, AddressRecord& r) {
+bool record_from_hex(std::string_view hex, AddressRecord& r) {
   if (hex.size() != 2 * sizeof r) return false;
-  auto* p = reinterpret_cast<unsigned char*>(&r);
-  for (size_t i = 0; i < sizeof r; ++i) {
-    int v = 0;
-    for (int j = 0; j < 2; ++j) {
-      char c = hex[2 * i + j];
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + d;
+  // The value of each small hex digit; 16 for any other byte.
+  static const struct Digits {
+    uint8_t of[256];
+    Digits() {
+      std::memset(of, 16, sizeof of);
+      for (int d = 0; d < 10; ++d) of['0' + d] = static_cast<uint8_t>(d);
+      for (int d = 0; d < 6; ++d) of['a' + d] = static_cast<uint8_t>(10 + d);
     }
-    p[i] = static_cast<unsigned char>(v);
+  } kDigits;
+  auto* p = reinterpret_cast<unsigned char*>(&r);
+  unsigned bad = 0;
+  for (size_t i = 0; i < sizeof r; ++i) {
+    unsigned hi = kDigits.of[static_cast<unsigned char>(hex[2 * i])];
+    unsigned lo = kDigits.of[static_cast<unsigned char>(hex[2 * i + 1])];
+    bad |= (hi | lo) & 16u;
+    p[i] = static_cast<unsigned char>(hi << 4 | (lo & 15u));
   }
-  return true;
+  return bad == 0;
 }
 
 uint64_t new_cards_generation() {
@@ -159,7 +162,11 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
   append_hex64(generation, out);
   out.push_back('\n');
   for (const KeptCard* c : cards) {
-    out.append("CARD ").append(escape_uid(c->uid)).append(" ").append(record_hex(c->base)).append(" ");
+    out.append("CARD ");
+    append_escaped_uid(c->uid, out);
+    out.push_back(' ');
+    append_record_hex(c->base, out);
+    out.push_back(' ');
     out.append(std::to_string(c->card.size())).push_back('\n');
     out.append(c->card).push_back('\n');
   }

@@ -64,6 +64,6 @@ uint64_t new_cards_generation();
 
 // A record's bytes in hex and back.
 std::string record_hex(const AddressRecord& r);
-bool record_from_hex(const std::string& hex, AddressRecord& r);
+bool record_from_hex(std::string_view hex, AddressRecord& r);
 
 #endif  // QUORBEL_STORE_KEPT_CARDS_H
