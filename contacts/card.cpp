@@ -291,17 +291,35 @@ bool append_card_as_is(std::string_view raw, bool v4, std::string_view last_line
       continue;
     }
     if (open_property) return false;
-    open_property = line.find(':') == std::string_view::npos;
-    if (line.size() >= 9 && equals_ascii_nocase(line.substr(0, 9), "X-QUORBEL")) return false;
-    if (starts_property(line, "BEGIN") || starts_property(line, "END") || starts_property(line, "VERSION")) return false;
-    if (starts_property(line, "UID")) {
-      // A UID with an empty value is no UID: the slow path gives it one.
-      size_t colon = line.find(':');
-      if (colon == std::string_view::npos || trim_blanks(line.substr(colon + 1)).empty()) return false;
-      has_uid = true;
+    const size_t colon = line.find(':');
+    open_property = colon == std::string_view::npos;
+    // Only names that begin with one of these letters matter here.
+    switch (ascii_upper(line[0])) {
+      case 'X':
+        if (line.size() >= 9 && equals_ascii_nocase(line.substr(0, 9), "X-QUORBEL")) return false;
+        break;
+      case 'B':
+      case 'E':
+      case 'V':
+        if (starts_property(line, "BEGIN") || starts_property(line, "END") || starts_property(line, "VERSION"))
+          return false;
+        break;
+      case 'U':
+        if (starts_property(line, "UID")) {
+          // A UID with an empty value is no UID: the whole path gives it one.
+          if (colon == std::string_view::npos || trim_blanks(line.substr(colon + 1)).empty()) return false;
+          has_uid = true;
+        }
+        break;
+      case 'N':
+        n = n || starts_property(line, "N");
+        break;
+      case 'F':
+        fn = fn || starts_property(line, "FN");
+        break;
+      default:
+        break;
     }
-    n = n || starts_property(line, "N");
-    fn = fn || starts_property(line, "FN");
   }
   if (open_property || !n || !fn) return false;
   out.append(raw.substr(0, raw.size() - kEnd.size()));

@@ -29,6 +29,12 @@ ExportFormat format_named(const std::string& format) {
 // carries the eight category names, and each its category numbers, so
 // that an import of the file into Quorbel gives the list back.
 void write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string& out) {
+  size_t room = 0;
+  for (uint16_t slot : slots) {
+    const KeptCard* kept = job_kept_card(slot);
+    room += (kept != nullptr ? kept->card.size() : 0) + 400;
+  }
+  out.reserve(out.size() + room);
   bool first = true;
   for (uint16_t slot : slots) {
     const AddressRecord& record = *record_slot(slot);

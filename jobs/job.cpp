@@ -73,7 +73,7 @@ bool open_job_list(const JobContext& context, bool for_writing) {
   }
   clear_store();
   category_table = CategoryTable{};
-  LoadResult loaded = load_list(for_writing);
+  LoadResult loaded = load_list(for_writing, true);
   std::fprintf(stderr, "quorbel: list %s (%s)\n", data_file_path(),
                loaded.found ? (state.record_count == 1 ? "1 record" : (std::to_string(state.record_count) + " records").c_str())
                             : "new");
@@ -113,7 +113,7 @@ bool save_job_list() {
 
 size_t job_list_room() { return state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0; }
 
-bool add_to_job_list(const AddressRecord* records, const KeptCard* cards, size_t count, const CategoryTable& table) {
+bool add_to_job_list(const AddressRecord* records, KeptCard* cards, size_t count, const CategoryTable& table) {
   for (size_t i = 0; i < count; ++i) {
     uint16_t slot = static_cast<uint16_t>(state.record_count + 1 + i);
     *record_slot(slot) = records[i];
@@ -122,9 +122,10 @@ bool add_to_job_list(const AddressRecord* records, const KeptCard* cards, size_t
     else
       set_identity(slot, cards[i].uid);
     if (cards[i].card.empty()) continue;
-    KeptCard& kept = kept_cards[record_uid(slot)];
-    kept = cards[i];
-    kept.uid = record_uid(slot);
+    std::string uid = record_uid(slot);
+    KeptCard& kept = kept_cards[uid];
+    kept = std::move(cards[i]);
+    kept.uid = std::move(uid);
   }
   state.record_count = static_cast<uint16_t>(state.record_count + count);
   category_table = table;

@@ -128,7 +128,7 @@ ReadResult read_list(int fd) {
   return result;
 }
 
-LoadResult load_list(bool lock) {
+LoadResult load_list(bool lock, bool keep_uids) {
   ensure_folder();
   release_list_lock();
   state.record_count = 0;
@@ -173,7 +173,7 @@ LoadResult load_list(bool lock) {
     if (fd >= 0) close(fd);
   }
   read_only = result.read_only != ReadOnlyReason::None;
-  identity_load = load_identities(false, lock && !read_only);
+  identity_load = load_identities(keep_uids, lock && !read_only);
   return result;
 }
 

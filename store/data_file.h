@@ -64,8 +64,9 @@ std::string set_aside_damaged(const std::string& path);
 
 // Takes the lock (with take_lock), then reads the list into the store: slot
 // 0 the header, then at most capacity - 1 records; sets record_count. Then
-// finds each record's identity (store/identity.h), with what that found.
-LoadResult load_list(bool take_lock);
+// finds each record's identity (store/identity.h), with what that found;
+// with keep_uids (a job), the UIDs stay in memory as the index is read.
+LoadResult load_list(bool take_lock, bool keep_uids = false);
 bool list_is_read_only();
 // The ErrorLine's text for a reason, at most 28 characters.
 const char* read_only_text(ReadOnlyReason reason);

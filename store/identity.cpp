@@ -356,8 +356,11 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
   IndexHeader header;
   uint64_t file_digest = 0;
   std::string note;
-  IndexRead main_read = main_path.empty() ? IndexRead::Missing
-                                          : read_index(main_path, header, nullptr, &note, &file_digest);
+  // A job keeps the UIDs as they are read: the index is read once.
+  std::vector<IndexEntry> main_entries;
+  IndexRead main_read = main_path.empty()
+                            ? IndexRead::Missing
+                            : read_index(main_path, header, keep_texts ? &main_entries : nullptr, &note, &file_digest);
   bool use_main = main_read == IndexRead::Read && header.list_digest == digest && header.count == state.record_count;
   std::string used_path;
   if (use_main) {
@@ -394,6 +397,12 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
     load.note = note;
     if (load.state == IdentityState::FromBackup)
       carried_note = join_note(note, "the identity index was its backup's (a save had stopped half-way)");
+    if (keep_texts && load.state == IdentityState::Matched && main_entries.size() == file_entries) {
+      texts.clear();
+      texts.reserve(main_entries.size());
+      for (IndexEntry& e : main_entries) texts.push_back(std::move(e.uid));
+      texts_read = true;
+    }
     if (keep_texts && !read_identity_texts()) {
       // Read a moment ago, gone now: a new UID each.
       reset_identities();

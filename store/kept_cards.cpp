@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kMagic = "QUORBEL CARDS 1 ";
+constexpr const char* kMagic = "QUORBEL CARDS 2 ";
 // The companion of a list of 3,412 cards with photos is large, but not
 // without end: past this it is taken for damaged, not read into memory.
 constexpr off_t kCardsFileMax = static_cast<off_t>(4) << 30;
@@ -91,11 +91,13 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
     }
     KeptCard card;
     size_t length = 0;
-    std::string_view uid = word(line, w), base = word(line, w), size = word(line, w);
+    std::string_view uid = word(line, w), size = word(line, w);
     if (kind != "CARD" || w != line.size() || !unescape_uid(uid, card.uid) || card.uid.empty() ||
-        card.uid.size() > kUidMax || !record_from_hex(base, card.base) || !parse_size(size, length) ||
-        length > kKeptCardMax || all.size() - at < length + 1 || all[at + length] != '\n')
+        card.uid.size() > kUidMax || !parse_size(size, length) || length > kKeptCardMax ||
+        all.size() - at < sizeof card.base + length + 1 || all[at + sizeof card.base + length] != '\n')
       return FileRead::Damaged;
+    std::memcpy(&card.base, all.data() + at, sizeof card.base);
+    at += sizeof card.base;
     card.card.assign(all.substr(at, length));
     at += length + 1;
     file.cards.push_back(std::move(card));
@@ -108,38 +110,7 @@ std::string companion(const char* extension) {
   return path;
 }
 
-
 }  // namespace
-
-void append_record_hex(const AddressRecord& r, std::string& out) { append_hex_bytes(&r, sizeof r, out); }
-
-std::string record_hex(const AddressRecord& r) {
-  std::string out;
-  append_record_hex(r, out);
-  return out;
-}
-
-bool record_from_hex(std::string_view hex, AddressRecord& r) {
-  if (hex.size() != 2 * sizeof r) return false;
-  // The value of each small hex digit; 16 for any other byte.
-  static const struct Digits {
-    uint8_t of[256];
-    Digits() {
-      std::memset(of, 16, sizeof of);
-      for (int d = 0; d < 10; ++d) of['0' + d] = static_cast<uint8_t>(d);
-      for (int d = 0; d < 6; ++d) of['a' + d] = static_cast<uint8_t>(10 + d);
-    }
-  } kDigits;
-  auto* p = reinterpret_cast<unsigned char*>(&r);
-  unsigned bad = 0;
-  for (size_t i = 0; i < sizeof r; ++i) {
-    unsigned hi = kDigits.of[static_cast<unsigned char>(hex[2 * i])];
-    unsigned lo = kDigits.of[static_cast<unsigned char>(hex[2 * i + 1])];
-    bad |= (hi | lo) & 16u;
-    p[i] = static_cast<unsigned char>(hi << 4 | (lo & 15u));
-  }
-  return bad == 0;
-}
 
 uint64_t new_cards_generation() {
   uint64_t g = 0;
@@ -156,7 +127,7 @@ uint64_t new_cards_generation() {
 std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards) {
   std::string out;
   size_t size = 64;
-  for (const KeptCard* c : cards) size += c->card.size() + c->uid.size() + 2 * sizeof(AddressRecord) + 32;
+  for (const KeptCard* c : cards) size += c->card.size() + c->uid.size() + sizeof(AddressRecord) + 32;
   out.reserve(size);
   out.append(kMagic);
   append_hex64(generation, out);
@@ -165,9 +136,8 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
     out.append("CARD ");
     append_escaped_uid(c->uid, out);
     out.push_back(' ');
-    append_record_hex(c->base, out);
-    out.push_back(' ');
     out.append(std::to_string(c->card.size())).push_back('\n');
+    out.append(reinterpret_cast<const char*>(&c->base), sizeof c->base);
     out.append(c->card).push_back('\n');
   }
   uint64_t digest = digest_bytes(out.data(), out.size());

@@ -7,15 +7,15 @@
 // The cards live beside the list in QUORBEL.CRD, written only by the
 // command-line jobs (the full-screen program never reads it):
 //
-//   QUORBEL CARDS 1 <generation>\n
-//   CARD <uid> <base record> <length>\n           for each card:
-//   <length bytes: the card>\n
+//   QUORBEL CARDS 2 <generation>\n
+//   CARD <uid> <length>\n                         for each card:
+//   <192 bytes: the base record><length bytes: the card>\n
 //   END <cards> <file digest>\n
 //
 // The generation (16 hex digits) is what the identity index names, so a
 // cards file of another save is known as such; the UID is escaped as in
-// the index; the base record is its 192 bytes in hex; the file digest
-// covers every byte before the END line.
+// the index; the base record is its 192 bytes as the list holds them; the
+// file digest covers every byte before the END line.
 #ifndef QUORBEL_STORE_KEPT_CARDS_H
 #define QUORBEL_STORE_KEPT_CARDS_H
 
@@ -63,7 +63,5 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
 uint64_t new_cards_generation();
 
 // A record's bytes in hex and back.
-std::string record_hex(const AddressRecord& r);
-bool record_from_hex(std::string_view hex, AddressRecord& r);
 
 #endif  // QUORBEL_STORE_KEPT_CARDS_H
