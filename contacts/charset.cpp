@@ -1,5 +1,7 @@
 #include "contacts/charset.h"
 
+#include <algorithm>
+
 #include <errno.h>
 #include <iconv.h>
 
@@ -112,8 +114,57 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// Whether the bytes look like UTF-16 without a byte-order mark: text of
+// mostly ASCII letters has a 0 byte in every other place.
+bool looks_like_bare_utf16(std::string_view bytes) {
+  size_t n = std::min<size_t>(bytes.size(), 512) & ~static_cast<size_t>(1);
+  if (n < 8) return false;
+  size_t zero[2] = {0, 0};
+  for (size_t i = 0; i < n; ++i)
+    if (bytes[i] == 0) ++zero[i % 2];
+  size_t half = n / 2;
+  return (zero[1] * 4 >= half * 3 && zero[0] * 8 < half) || (zero[0] * 4 >= half * 3 && zero[1] * 8 < half);
+}
+
+// Line ends of a carriage return alone, in a file with no line feed at all,
+// as line feeds.
+void mac_line_ends(std::string& converted, std::string_view& text) {
+  if (text.find('\r') == std::string_view::npos || text.find('\n') != std::string_view::npos) return;
+  std::string lines(text);
+  for (char& c : lines)
+    if (c == '\r') c = '\n';
+  converted = std::move(lines);
+  text = converted;
+}
+
+bool decoded(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
+             std::string& error);
+
+}  // namespace
+
 bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
                        std::string& error) {
+  if (bytes.empty()) {
+    error = "the file is empty";
+    return false;
+  }
+  bool bom = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) ||
+                                   (static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF));
+  if (!bom && looks_like_bare_utf16(bytes)) {
+    error = "UTF-16 text without a byte-order mark: save it as UTF-8, or as UTF-16 with a byte-order mark";
+    return false;
+  }
+  if (!decoded(bytes, converted, text, found, error)) return false;
+  mac_line_ends(converted, text);
+  return true;
+}
+
+namespace {
+
+bool decoded(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
+             std::string& error) {
   converted.clear();
   if (bytes.size() >= 2 &&
       (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE)) {
@@ -144,6 +195,8 @@ bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::stri
   text = converted;
   return true;
 }
+
+}  // namespace
 
 void append_from_charset(std::string_view bytes, std::string_view charset, std::string& utf8) {
   if (charset.empty() || names_equal(charset, "UTF-8") || names_equal(charset, "UTF8") ||

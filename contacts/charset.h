@@ -20,8 +20,10 @@ bool is_utf8(std::string_view bytes);
 
 // The text of a whole file as UTF-8 without a byte-order mark: a view of
 // `bytes` themselves when they are UTF-8 already, else of `converted`.
-// `found` tells what it was. False, with the reason, only for UTF-16 that
-// ends in half a character.
+// `found` tells what it was. Old Macintosh line ends (a carriage return
+// alone, with no line feed in the whole file) become line feeds. False,
+// with the reason a user can act on, for an empty file, for UTF-16 without
+// a byte-order mark and for UTF-16 that ends in half a character.
 bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
                        std::string& error);
 

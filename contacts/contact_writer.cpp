@@ -2,6 +2,7 @@
 
 #include "contacts/birthday.h"
 #include "contacts/map_record.h"
+#include "contacts/text_util.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -135,11 +136,14 @@ void write_abook(const std::vector<const AddressRecord*>& records, const Categor
 }  // namespace
 
 void append_csv_cell(const std::string& text, std::string& out) {
+  bool guard = needs_formula_guard(text);
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    if (guard) out.push_back('\'');
     out.append(text);
     return;
   }
   out.push_back('"');
+  if (guard) out.push_back('\'');
   for (char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);

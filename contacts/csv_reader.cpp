@@ -113,6 +113,8 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
   for (size_t i = 0; i < count; ++i) {
     const CsvColumn& col = r.columns[i];
     std::string_view v = csv_cell(r, i);
+    // The ' that guards a formula-like cell in the layouts Quorbel writes.
+    if ((quorbel || google) && v.size() > 1 && v[0] == '\'' && needs_formula_guard(v.substr(1))) v.remove_prefix(1);
     // Quorbel's own cells are the record's bytes: nothing is trimmed.
     if (v.empty() || (!quorbel && trim_blanks(v).empty())) continue;
     ContactAddress& a = addresses[col.group];

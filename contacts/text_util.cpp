@@ -20,3 +20,14 @@ bool next_piece(std::string_view& rest, std::string_view separator, std::string_
   }
   return true;
 }
+
+bool needs_formula_guard(std::string_view text) {
+  if (text.empty()) return false;
+  char first = text[0];
+  if (first == '=' || first == '@' || first == '\t' || first == '\r' || first == '\'') return true;
+  if (first != '+' && first != '-') return false;
+  // A number, a phone number or a date stays: digits, blanks and - ( ) . /.
+  for (char c : text.substr(1))
+    if (!((c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '(' || c == ')' || c == '.' || c == '/')) return true;
+  return false;
+}

@@ -39,4 +39,12 @@ bool printable_ascii(std::string_view text);
 // it. Returns false when `rest` was used up before.
 bool next_piece(std::string_view& rest, std::string_view separator, std::string_view& piece);
 
+// Whether a spreadsheet would take a CSV cell of this text for a formula
+// (=, @, a + or - not followed by a number alone, a leading tab or carriage
+// return), or whether it begins with the ' that guards one. Quorbel's CSV
+// writes such a cell after a ', as spreadsheet users do by hand, and its
+// reader takes the ' off again: a phone number such as +1 555-0100 stays as
+// it is, and the round trip gives every cell back byte for byte.
+bool needs_formula_guard(std::string_view text);
+
 #endif  // QUORBEL_CONTACTS_TEXT_UTIL_H

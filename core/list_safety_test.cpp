@@ -70,7 +70,7 @@ TEST(ListAtStart, EveryKindOfFileIsShownAndKeptSafe) {
                             "QUORBEL.DAT: Broken Link",
                             "",
                             "List Too Long: Read Only",
-                            ""};
+                            "Partial Last Block Dropped"};
   int k = 0;
   for (const Case& c : cases) {
     const std::string what = c.what;
@@ -98,8 +98,9 @@ TEST(ListAtStart, EveryKindOfFileIsShownAndKeptSafe) {
                                                                                 : dir + "/QUORBEL.DAT";
       kept_bytes = lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? read_whole_file(file) : "";
       list_mode = S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0;
+      // The backup is named after the list's file: list.BAK beside list.dat.
       std::string folder = file.substr(0, file.rfind('/'));
-      kept_backup = read_whole_file(folder + "/QUORBEL.BAK");
+      kept_backup = read_whole_file(folder + (linked ? "/list.BAK" : "/QUORBEL.BAK"));
     };
     SessionResult q = run_session(s);
     EXPECT_EQ(0, q.exit_status) << what;
@@ -161,7 +162,8 @@ TEST(ListSave, PlantedLinksAreNeverFollowed) {
   EXPECT_EQ(kList, r.files["QUORBEL.BAK"]);
   EXPECT_EQ(192u * 5, r.files["QUORBEL.DAT"].size());
 
-  // A planted lock: the list opens read-only, and nothing is written at all.
+  // A planted link at the lock's name is no lock of the list's: it is
+  // replaced by a lock file of the list's own, never written through.
   Session l;
   l.files["QUORBEL.DAT"] = kList;
   l.prepare = [](const std::string& dir) {
@@ -170,12 +172,16 @@ TEST(ListSave, PlantedLinksAreNeverFollowed) {
   };
   l.keys = kTitleKey;
   SessionResult locked = run_session(l);
-  EXPECT_EQ("Can't Lock List: Read Only", error_line(locked.at_script_end));
+  EXPECT_EQ("", error_line(locked.at_script_end));
   l.keys = change_and_quit();
+  l.inspect = [](const std::string& dir) {
+    struct stat st;
+    link_still_a_link = lstat((dir + "/QUORBEL.LCK").c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+  };
   locked = run_session(l);
   EXPECT_EQ("victim's bytes", locked.files["victim"]);
-  EXPECT_EQ(kList, locked.files["QUORBEL.DAT"]);
-  EXPECT_EQ(0u, locked.files.count("QUORBEL.BAK"));
+  EXPECT_FALSE(link_still_a_link);
+  EXPECT_EQ(kList, locked.files["QUORBEL.BAK"]);
 }
 
 struct stat list_stat, backup_stat;

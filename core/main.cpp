@@ -6,6 +6,7 @@
 // full-screen program without the option parser.
 #include <limits.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,10 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) makes a write fail with EFBIG, as a full
+  // disk does, rather than end the program mid-save: the save then fails
+  // with its message and the session and its changes go on.
+  std::signal(SIGXFSZ, SIG_IGN);
   char why[PATH_MAX + 200];
   char folder[PATH_MAX] = "";
   if (argc > 1) {

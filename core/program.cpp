@@ -97,7 +97,11 @@ void start_up() {
   // A list that could not be read whole, or that another program holds,
   // may only be read: saving it could lose what was not read, or the other
   // program's changes.
-  if (loaded.read_only != ReadOnlyReason::None) show_error(read_only_text(loaded.read_only));
+  if (loaded.read_only != ReadOnlyReason::None) {
+    show_error(read_only_text(loaded.read_only));
+  } else if (loaded.stray_bytes != 0) {
+    show_error(kStrayBytesText);
+  }
 
   draw_window(categories_window, "Categories", ColourRole::Cyan, ColourRole::LightRed);
   show_categories_panel();

@@ -1,9 +1,12 @@
 #include "core/quit.h"
 
 #include <cstdio>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "commands/remove_sort.h"
+#include "platform/text.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/line_editor.h"
@@ -69,10 +72,12 @@ void quit_on_signal() {
     SaveResult saved = save_list();
     if (saved != SaveResult::Saved) {
       // The terminal is given back first, so that the reason can be read.
-      char reason[160];
+      char reason[PATH_MAX + 400];
       int error = last_save_error();
-      std::snprintf(reason, sizeof reason, "quorbel: the changed list was not saved: %s%s%s\n",
-                    save_result_text(saved), error ? ": " : "", error ? std::strerror(error) : "");
+      const std::string& file = last_save_file();
+      std::snprintf(reason, sizeof reason, "quorbel: the changed list was not saved: %s%s%s%s%s\n",
+                    shown(save_result_text(saved)).c_str(), error ? ": " : "", error ? std::strerror(error) : "",
+                    file.empty() ? "" : " (", file.empty() ? "" : (shown(file) + ")").c_str());
       end_program_saying(1, reason);
     }
   }

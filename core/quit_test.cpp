@@ -1,5 +1,6 @@
 #include "core/quit.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -131,16 +132,18 @@ TEST(QuitSave, FailedSaveKeepsTheFilesAndTheChanges) {
     void (*prepare)(const std::string& dir);
     const char* message;
     const char* reason;  // the system's, on standard error after the message
+    const char* file;    // the file named after it, below the session's folder
   } cases[] = {
-      {"read-only folder", true, 0, nullptr, "Can't Open Output File", "Permission denied"},
+      {"read-only folder", true, 0, nullptr, "Can't Open Output File", "Permission denied", ", a folder of root (uid 0)"},
       // The new list needs 768 bytes.
-      {"disk full during the write", false, 3 * 192 + 100, nullptr, "Write Error: List Not Saved", "File too large"},
+      {"disk full during the write", false, 3 * 192 + 100, nullptr, "Write Error: List Not Saved", "File too large",
+       nullptr},
       {"the backup's name a folder that is not empty", false, 0,
        [](const std::string& dir) {
          mkdir((dir + "/QUORBEL.BAK").c_str(), 0755);
          write_whole_file(dir + "/QUORBEL.BAK/inside", "x");
        },
-       "Can't Replace QUORBEL.DAT", "Is a directory"},
+       "Can't Replace QUORBEL.BAK", "Is a directory", "/QUORBEL.BAK"},
   };
   for (const Case& c : cases) {
     Session s;
@@ -167,8 +170,15 @@ TEST(QuitSave, FailedSaveKeepsTheFilesAndTheChanges) {
     EXPECT_EQ(1, r.exit_status) << c.what;
     EXPECT_TRUE(r.terminal_restored) << c.what;
     EXPECT_EQ("", r.farewell) << c.what;
-    EXPECT_EQ(std::string("quorbel: the changed list was not saved: ") + c.message + ": " + c.reason + "\n",
-              r.standard_error);
+    std::string said = std::string("quorbel: the changed list was not saved: ") + c.message + ": " + c.reason;
+    if (c.file == nullptr) {
+      EXPECT_EQ(said + "\n", r.standard_error) << c.what;
+    } else {
+      EXPECT_EQ(said + " (", r.standard_error.substr(0, said.size() + 2)) << c.what;
+      std::string tail = std::string(c.file) + ")\n";
+      EXPECT_EQ(tail, r.standard_error.substr(r.standard_error.size() - std::min(tail.size(), r.standard_error.size())))
+          << c.what;
+    }
   }
 }
 

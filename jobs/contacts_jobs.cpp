@@ -40,7 +40,7 @@ void add_contacts_commands(CLI::App& app, JobContext& context) {
                    "Only the records of this category (a name, or a digit 1-8); may be given more than once")
       ->allow_extra_args(false)
       ->option_text("NAME|N");
-  exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all, mode 0600)")
+  exporter->add_option("-o", export_options->output, "Write to FILE (whole or not at all; a new file has mode 0600)")
       ->option_text("FILE");
   exporter->callback([&context, export_options] { context.status = run_export(context, *export_options); });
 }

@@ -13,6 +13,7 @@
 #include "store/identity.h"
 #include "store/kept_cards.h"
 #include "store/record.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int run_export(const JobContext& context, const ExportOptions& options) {
     CategoryMask named = is_category_number(option) ? category_mask_from_digits(option)
                                                     : categories_named(category_table, category_pc_name(option));
     if (named == 0) {
-      std::fprintf(stderr, "quorbel: export: --category %s: no category has that name\n%s\n", option.c_str(),
+      std::fprintf(stderr, "quorbel: export: --category %s: no category has that name\n%s\n", shown(option).c_str(),
                    kUsageHint);
       return kJobUsage;
     }
@@ -104,7 +105,7 @@ int run_export(const JobContext& context, const ExportOptions& options) {
   } else {
     std::string error;
     if (!write_whole_file(job_path(context, options.output), out, WholeFileKind::ListExport, error)) {
-      std::fprintf(stderr, "quorbel: export: %s: %s; nothing was written\n", options.output.c_str(), error.c_str());
+      std::fprintf(stderr, "quorbel: export: %s: %s; nothing was written\n", shown(options.output).c_str(), error.c_str());
       return kJobFailed;
     }
   }

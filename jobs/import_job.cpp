@@ -10,6 +10,7 @@
 #include "jobs/import_report.h"
 #include "platform/file_beside.h"
 #include "platform/io.h"
+#include "platform/text.h"
 #include "store/identity.h"
 #include "store/record.h"
 
@@ -33,11 +34,11 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     std::string path = job_path(context, name);
     int e = path == "-" ? read_whole(0, contents[i]) : read_whole_file(path, contents[i]);
     if (e == ENOENT) {
-      std::fprintf(stderr, "quorbel: import: %s: no such file\n%s\n", name.c_str(), kUsageHint);
+      std::fprintf(stderr, "quorbel: import: %s: no such file\n%s\n", shown(name).c_str(), kUsageHint);
       return kJobUsage;
     }
     if (e != 0) {
-      std::fprintf(stderr, "quorbel: import: %s: %s\n", name.c_str(), std::strerror(e));
+      std::fprintf(stderr, "quorbel: import: %s: %s\n", shown(name).c_str(), std::strerror(e));
       return kJobFailed;
     }
     files.push_back(ImportFile{name, contents[i].bytes()});
@@ -50,12 +51,14 @@ int run_import(const JobContext& context, const ImportOptions& options) {
   ImportSettings settings{format_named(options.format), options.categories, !options.report.empty()};
   ImportPlan plan = plan_import(files, target, settings);
   std::string heads;
+  // What the plan says names the files and quotes them: shown with their
+  // control characters made visible, here and in the report file.
   for (const std::string& line : plan.files) {
-    std::fprintf(stderr, "quorbel: import: %s\n", line.c_str());
-    heads.append(line).push_back('\n');
+    std::fprintf(stderr, "quorbel: import: %s\n", shown(line).c_str());
+    heads.append(shown(line)).push_back('\n');
   }
   if (!plan.error.empty()) {
-    std::fprintf(stderr, "quorbel: import: %s; nothing was written\n", plan.error.c_str());
+    std::fprintf(stderr, "quorbel: import: %s; nothing was written\n", shown(plan.error).c_str());
     return kJobFailed;
   }
 
@@ -67,7 +70,7 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     std::string error;
     std::string text = full_report(plan.report, fits ? added : 0, options.dry_run, heads);
     if (!write_whole_file(job_path(context, options.report), text, WholeFileKind::Report, error)) {
-      std::fprintf(stderr, "quorbel: import: --report %s: %s; nothing was written\n", options.report.c_str(),
+      std::fprintf(stderr, "quorbel: import: --report %s: %s; nothing was written\n", shown(options.report).c_str(),
                    error.c_str());
       return kJobFailed;
     }

@@ -50,12 +50,14 @@ TEST(ImportPlan, RecordsTheListLacksWithTheirCategories) {
 
 TEST(ImportPlan, AFileThatCannotBeReadWholeStopsIt) {
   struct Case {
-    const char* bytes;
+    std::string bytes;
     std::vector<std::string> categories;
     const char* error;
   } cases[] = {
       {"BEGIN:VCARD\nN:A;B\n", {}, "b.vcf: line 1: the card begun here has no END:VCARD"},
-      {"", {}, "b.vcf: line 1: no header row: the file is empty"},
+      {"", {}, "b.vcf: the file is empty"},
+      {std::string("B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\r\0\n\0", 26), {},
+       "b.vcf: UTF-16 text without a byte-order mark: save it as UTF-8, or as UTF-16 with a byte-order mark"},
       {"First Name,Last Name\r\n", {}, "b.vcf: no contacts in the file"},
       {"\xFF\xFE\x41", {}, "b.vcf: UTF-16 text ends in half a character"},
       {kCards, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, "--category i: all eight categories have other names"},

@@ -1,4 +1,5 @@
 #include "jobs/import_report.h"
+#include "platform/text.h"
 
 #include <algorithm>
 
@@ -41,7 +42,10 @@ bool keeps_case(const ImportReport& report, ReportKind kind) {
 void add_case(ImportReport& report, ReportKind kind, long n, const std::string& name, const std::string& what) {
   report.count[kind] += n;
   ++report.listed[kind];
-  if (keeps_case(report, kind)) report.cases[kind].push_back(what.empty() ? name : name + ": " + what);
+  // A case names what came from the file (a name, a category, a value):
+  // kept with its control characters made visible, for the terminal and
+  // the report file alike.
+  if (keeps_case(report, kind)) report.cases[kind].push_back(shown(what.empty() ? name : name + ": " + what));
 }
 
 std::string report_summary(const ImportReport& report, size_t added, bool dry_run, bool examples, const char* prefix) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/text.h"
 #include "store/data_file.h"
 #include "store/identity.h"
 #include "store/kept_cards.h"
@@ -74,21 +75,28 @@ bool open_job_list(const JobContext& context, bool for_writing) {
   clear_store();
   category_table = CategoryTable{};
   LoadResult loaded = load_list(for_writing, true);
-  std::fprintf(stderr, "quorbel: list %s (%s)\n", data_file_path(),
+  std::fprintf(stderr, "quorbel: list %s (%s)\n", shown(data_file_path()).c_str(),
                loaded.found ? (state.record_count == 1 ? "1 record" : (std::to_string(state.record_count) + " records").c_str())
                             : "new");
   kept_cards.clear();
   if (loaded.read_only == ReadOnlyReason::None || loaded.read_only == ReadOnlyReason::Locked) {
     if (read_identity_texts()) report_companions(load_kept_cards(for_writing && loaded.read_only == ReadOnlyReason::None, kept_cards));
   }
+
+  if (loaded.stray_bytes != 0 && loaded.read_only == ReadOnlyReason::None)
+    std::fprintf(stderr,
+                 "quorbel: %s: the last %zu bytes are no whole record; %s\n", shown(data_file_path()).c_str(),
+                 loaded.stray_bytes,
+                 for_writing ? "a save leaves them out (the backup keeps them)" : "they are left out");
   if (loaded.read_only == ReadOnlyReason::None) return true;
   // A list that cannot be read whole is never used: a job would act on part of it.
   bool refuse = for_writing || loaded.read_only != ReadOnlyReason::Locked;
   if (!refuse) return true;
-  std::fprintf(stderr, "quorbel: %s: %s%s%s\n", data_file_path(),
+  std::fprintf(stderr, "quorbel: %s: %s%s%s%s%s\n", shown(data_file_path()).c_str(),
                loaded.read_only == ReadOnlyReason::Locked ? "the list is open in another Quorbel"
                                                           : read_only_text(loaded.read_only),
-               loaded.error ? ": " : "", loaded.error ? std::strerror(loaded.error) : "");
+               loaded.error ? ": " : "", loaded.error ? std::strerror(loaded.error) : "",
+               list_problem().empty() ? "" : ": ", shown(list_problem()).c_str());
   return false;
 }
 
@@ -106,8 +114,9 @@ bool save_job_list() {
   SaveResult saved = save_list_and_cards(cards);
   if (saved == SaveResult::Saved) return true;
   int error = last_save_error();
-  std::fprintf(stderr, "quorbel: %s: the list was not saved: %s%s%s\n", data_file_path(), save_result_text(saved),
-               error ? ": " : "", error ? std::strerror(error) : "");
+  std::fprintf(stderr, "quorbel: %s: the list was not saved: %s%s%s%s%s\n", shown(data_file_path()).c_str(),
+               save_result_text(saved), error ? ": " : "", error ? std::strerror(error) : "",
+               last_save_file().empty() ? "" : " (", last_save_file().empty() ? "" : (shown(last_save_file()) + ")").c_str());
   return false;
 }
 

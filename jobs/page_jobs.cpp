@@ -21,7 +21,22 @@
 
 namespace {
 
-void say(const std::string& text) { std::fprintf(stderr, "quorbel: %s\n", text.c_str()); }
+// Every message may carry what came from outside (a file's name, a sheet's,
+// a record's): shown with its control characters made visible.
+void say(const std::string& text) { std::fprintf(stderr, "quorbel: %s\n", shown(text).c_str()); }
+
+// A number that counts from 1 (a record, a label, a sender), said as such:
+// CLI11's own PositiveNumber names a range up to a 309-digit number.
+CLI::Validator counting_number() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        size_t digits = text.find_first_not_of("0123456789");
+        bool whole = !text.empty() && digits == std::string::npos && text.size() <= 9;
+        if (whole && std::stol(text) >= 1) return "";
+        return "\"" + shown(text.substr(0, 20)) + "\" is not a whole number from 1 to 999999999";
+      },
+      "N");
+}
 
 // Where the pages go: -o FILE (.pdf, or .png for a picture of page one),
 // or --print, to --printer NAME or the settings' printer or the default.
@@ -89,7 +104,7 @@ void add_selection_options(CLI::App* command, Selection& s, bool with_record) {
           ->expected(1)
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   if (with_record) {
-    command->add_option("--record", s.record, "Only record N")->option_text("N")->check(CLI::PositiveNumber)
+    command->add_option("--record", s.record, "Only record N")->option_text("N")->check(counting_number())
         ->excludes(category);
   }
 }
@@ -191,7 +206,8 @@ int deliver(const PageBuild& build, const OutputOptions& o, bool png, const Page
     say("record " + std::to_string(n) + " (" + record_name(static_cast<uint16_t>(n)) + "): text cut to fit its " +
         things);
   }
-  std::string pages = std::to_string(build.pages.size()) + (build.pages.size() == 1 ? " page" : " pages");
+  size_t total = build.page_total != 0 ? build.page_total : build.pages.size();
+  std::string pages = std::to_string(total) + (total == 1 ? " page" : " pages");
   if (o.print) {
     say(pages + " sent to the printer");
   } else if (png) {
@@ -305,8 +321,13 @@ int run_labels(const LabelOptions& o, const JobContext& context) {
     return kJobUsage;
   }
   if (!offset_keeps_text_on_page(run.sheet, run.offset)) {
-    say("the offset " + (o.offset.empty() ? "of " + settings_path() : o.offset) +
-        " moves the labels' text off the page of " + run.sheet.name);
+    // Without an offset the sheet itself (its template's layout or
+    // margins) puts the text off its page; the settings file is not to blame.
+    if (o.offset.empty() && !settings.has_offset)
+      say("the labels' text of " + run.sheet.name + " lies off its page: its template's layout or margins are wrong");
+    else
+      say("the offset " + (o.offset.empty() ? "of " + settings_path() : o.offset) +
+          " moves the labels' text off the page of " + run.sheet.name);
     return kJobUsage;
   }
 
@@ -315,9 +336,7 @@ int run_labels(const LabelOptions& o, const JobContext& context) {
   if (!open_job_list(context, false)) return kJobFailed;
   std::vector<uint16_t> records;
   if (!records_to_print(o.selection, false, records, status)) return status;
-  std::vector<uint16_t> labels;
-  for (uint16_t n : records) labels.insert(labels.end(), static_cast<size_t>(o.copies), n);
-  return deliver(label_pages(run, labels), o.output, png, settings, context, "label");
+  return deliver(label_pages(run, records, o.copies), o.output, png, settings, context, "label");
 }
 
 struct EnvelopeOptions {
@@ -470,7 +489,7 @@ void add_page_commands(CLI::App& app, JobContext& context) {
       ->check(CLI::Range(1, 1000));
   l->add_option("--first", labels->first, "Start at label N of the first sheet, counting across, then down")
       ->option_text("N")
-      ->check(CLI::PositiveNumber);
+      ->check(counting_number());
   l->add_flag("--outline", labels->outline, "Draw the labels' outlines");
   l->add_option("--offset", labels->offset, "Move everything right by X and down by Y (1.5mm,-0.5mm; 0.05in,0)")
       ->option_text("X,Y");
@@ -482,7 +501,7 @@ void add_page_commands(CLI::App& app, JobContext& context) {
   e->add_option("--size", envelopes->size, "The envelope: 10, dl, c5 or c6")->option_text("SIZE");
   e->add_option("--from", envelopes->from, "Record N is the sender (instead of the settings' sender)")
       ->option_text("N")
-      ->check(CLI::PositiveNumber);
+      ->check(counting_number());
   add_selection_options(e, envelopes->selection, true);
   add_output_options(e, envelopes->output);
   e->callback([envelopes, &context]() { finish(context, "envelopes", run_envelopes(*envelopes, context)); });

@@ -298,14 +298,27 @@ bool draw_job(const PageJob* job, PageResult* result) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, kHairline);
 
-  uint32_t pages = png ? 1 : job->page_count;
-  for (uint32_t p = 0; p < pages && cairo_status(cr) == CAIRO_STATUS_SUCCESS; ++p) {
-    const PageContents& page = job->pages[p];
-    for (uint32_t k = 0; k < page.shape_count; ++k) draw_shape(cr, job->shapes[page.first_shape + k]);
-    for (uint32_t k = 0; k < page.text_count; ++k) typesetter.draw(cr, *job, job->texts[page.first_text + k]);
-    if (!png) cairo_show_page(cr);
-    ++result->pages_written;
+  // Batch by batch: each page goes to the output as it is shown, and the
+  // next batch takes the place of the one drawn.
+  PageJob batch = *job;
+  bool more = true;
+  bool checked = true;
+  while (more && cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+    uint32_t pages = png ? std::min<uint32_t>(batch.page_count, 1) : batch.page_count;
+    for (uint32_t p = 0; p < pages && cairo_status(cr) == CAIRO_STATUS_SUCCESS; ++p) {
+      const PageContents& page = batch.pages[p];
+      for (uint32_t k = 0; k < page.shape_count; ++k) draw_shape(cr, batch.shapes[page.first_shape + k]);
+      for (uint32_t k = 0; k < page.text_count; ++k) typesetter.draw(cr, batch, batch.texts[page.first_text + k]);
+      if (!png) cairo_show_page(cr);
+      ++result->pages_written;
+    }
+    more = !png && batch.next != nullptr && batch.next(batch.next_closure, &batch);
+    if (more && !check_job(&batch, result)) {
+      checked = false;
+      break;
+    }
   }
+  if (!checked) return false;
   cairo_status_t status = cairo_status(cr);
   context.reset();
   if (status == CAIRO_STATUS_SUCCESS && png) {

@@ -74,6 +74,14 @@ enum PageOutput : uint8_t {
 // called from inside cairo, which no exception may cross.
 typedef bool (*PageWrite)(void* closure, const unsigned char* data, size_t length) noexcept;
 
+struct PageJob;
+// Pages that come in batches, so that a job of any length holds only a few
+// pages at a time: once the module has drawn the job's pages it calls
+// next(), which puts the next batch in the job's pages, texts, shapes and
+// lines (and their counts) and gives true, or gives false when there are
+// no more pages. Null: the job's pages are all there are.
+typedef bool (*PageNext)(void* closure, PageJob* job) noexcept;
+
 struct PageJob {
   uint32_t version;  // QUORBEL_PAGE_JOB_VERSION
   double page_width;
@@ -90,6 +98,8 @@ struct PageJob {
   uint8_t output;  // PageOutput
   PageWrite write;
   void* closure;
+  PageNext next;
+  void* next_closure;
 };
 
 struct PageResult {

@@ -10,45 +10,14 @@
 #include <vector>
 
 #include "platform/io.h"
-
-namespace {
-
-bool is_stream(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode); }
-
-// Writes to the stream at `path`. It is opened by name and checked again
-// once open: what lies there may have changed since it was looked at.
-bool write_stream(const std::string& path, std::string_view data, std::string& error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && !is_stream(st)) {
-    close(fd);
-    error = "not a regular file";
-    return false;
-  }
-  bool ok = write_full(fd, data.data(), data.size());
-  int e = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) error = std::strerror(e);
-  return ok;
-}
-
-}  // namespace
+#include "platform/trusted_path.h"
 
 mode_t whole_file_mode(WholeFileKind kind, const std::string& path) {
-  if (kind != WholeFileKind::Page) return 0600;
   struct stat old;
-  if (stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
-  // umask() only sets the mask: reading it means setting it back.
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  if (kind == WholeFileKind::Page && lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      old.st_uid == geteuid())
+    return old.st_mode & 0777;
+  return 0600;
 }
 
 int create_beside(const std::string& path, std::string& temp) {
@@ -90,33 +59,117 @@ void discard_beside(int fd, const std::string& temp) {
   unlink(temp.c_str());
 }
 
-bool write_whole_file(const std::string& path, std::string_view data, WholeFileKind kind, std::string& error) {
-  // A link is looked at twice: itself (it is replaced unless it leads to
-  // a stream), and what it leads to.
-  struct stat st, target;
-  bool exists = lstat(path.c_str(), &st) == 0;
-  bool link = exists && S_ISLNK(st.st_mode);
-  bool stream = exists && (link ? stat(path.c_str(), &target) == 0 && is_stream(target) : is_stream(st));
-  if (stream) return write_stream(path, data, error);
-  if (exists && !link && !S_ISREG(st.st_mode)) {
+namespace {
+
+bool is_stream(const struct stat& s) { return S_ISFIFO(s.st_mode) || S_ISCHR(s.st_mode); }
+
+const char* stream_kind(const struct stat& s) { return S_ISFIFO(s.st_mode) ? "a FIFO" : "a device"; }
+
+// Opens the stream at `path` (no link left on the way) for writing: never
+// one of another user's, and never waiting for a reader that is not there
+// unless the FIFO is the user's own.
+int open_stream(const std::string& path, const struct stat& seen, bool through_proc, std::string& error) {
+  if (!trusted_owner(seen.st_uid)) {
+    error = std::string(stream_kind(seen)) + " of " + owner_name(seen.st_uid) + ", not written";
+    return -1;
+  }
+  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (through_proc ? 0 : O_NOFOLLOW);
+  int fd = open(path.c_str(), flags | O_NONBLOCK);
+  if (fd < 0 && errno == ENXIO && S_ISFIFO(seen.st_mode) && seen.st_uid == geteuid()) {
+    // The user's own FIFO with no reader yet: wait for one, as a shell's > does.
+    fd = open(path.c_str(), flags);
+  }
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct stat now;
+  if (fstat(fd, &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino || !trusted_owner(now.st_uid)) {
+    close(fd);
+    error = "changed while it was opened, not written";
+    return -1;
+  }
+  int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+bool open_output(const std::string& path, WholeFileKind kind, OutputFile& out, std::string& error) {
+  out = OutputFile{};
+  out.path = path;
+  struct stat s;
+  bool exists = lstat(path.c_str(), &s) == 0;
+  if (exists && S_ISLNK(s.st_mode)) {
+    // A link to a stream is that stream, when every link on the way is
+    // trusted; a link to anything else is replaced, never written through.
+    ResolvedPath resolved;
+    struct stat target;
+    PathState state = resolve_trusted(path, resolved);
+    if (state == PathState::Found && lstat(resolved.path.c_str(), &target) == 0 && is_stream(target)) {
+      out.fd = open_stream(resolved.path, target, false, error);
+      return out.fd >= 0;
+    }
+    // /dev/stdout and /proc/self/fd/N end in the kernel's own links to a
+    // pipe or a socket, which name no path: trusted links all the way, the
+    // kernel follows the last.
+    if (state == PathState::BrokenLink && stat(path.c_str(), &target) == 0 && is_stream(target)) {
+      out.fd = open_stream(path, target, true, error);
+      return out.fd >= 0;
+    }
+    exists = false;
+  }
+  if (exists && is_stream(s)) {
+    out.fd = open_stream(path, s, false, error);
+    return out.fd >= 0;
+  }
+  if (exists && !S_ISREG(s.st_mode)) {
     error = "not a regular file";
     return false;
   }
-  std::string temp;
-  int fd = create_beside(path, temp, kind);
-  if (fd < 0) {
+  out.fd = create_beside(path, out.temp, kind);
+  if (out.fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  if (!write_full(fd, data.data(), data.size())) {
-    error = std::strerror(errno);
-    discard_beside(fd, temp);
-    return false;
+  return true;
+}
+
+bool finish_output(OutputFile& out, std::string& error) {
+  int fd = out.fd;
+  out.fd = -1;
+  if (out.temp.empty()) {
+    if (close(fd) != 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    return true;
   }
   int e = 0;
-  if (!replace_with(fd, temp, path, e)) {
+  if (!replace_with(fd, out.temp, out.path, e)) {
     error = std::strerror(e);
     return false;
   }
   return true;
+}
+
+void abandon_output(OutputFile& out) {
+  if (out.fd < 0) return;
+  if (out.temp.empty())
+    close(out.fd);
+  else
+    discard_beside(out.fd, out.temp);
+  out.fd = -1;
+}
+
+bool write_whole_file(const std::string& path, std::string_view data, WholeFileKind kind, std::string& error) {
+  OutputFile out;
+  if (!open_output(path, kind, out, error)) return false;
+  if (!write_full(out.fd, data.data(), data.size())) {
+    error = std::strerror(errno);
+    abandon_output(out);
+    return false;
+  }
+  return finish_output(out, error);
 }

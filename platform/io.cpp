@@ -1,11 +1,11 @@
 #include "platform/io.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 ssize_t read_full(int fd, void* to, size_t length) {
   auto* at = static_cast<char*>(to);
@@ -35,30 +35,17 @@ bool write_full(int fd, const void* bytes, size_t length) {
   return true;
 }
 
-WholeFile::~WholeFile() {
-  if (mapped_ != nullptr) munmap(mapped_, mapped_size_);
-}
-
-std::string_view WholeFile::bytes() const {
-  if (mapped_ != nullptr) return std::string_view(static_cast<const char*>(mapped_), mapped_size_);
-  return read_;
-}
+std::string_view WholeFile::bytes() const { return read_; }
 
 int read_whole(int fd, WholeFile& out) {
   struct stat st;
   bool known = fstat(fd, &st) == 0;
   if (known && S_ISDIR(st.st_mode)) return EISDIR;
-  if (known && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      out.mapped_ = p;
-      out.mapped_size_ = static_cast<size_t>(st.st_size);
-      return 0;
-    }
-  }
   std::string& text = out.read_;
   size_t used = 0;
-  text.resize(65536);
+  // One byte more than a regular file's size finds its end (or what was
+  // added meanwhile) in the same read.
+  text.resize(known && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536);
   for (;;) {
     if (used == text.size()) text.resize(text.size() * 2);
     ssize_t n = read_full(fd, &text[used], text.size() - used);
@@ -76,4 +63,49 @@ int read_whole_file(const std::string& path, WholeFile& out) {
   int e = read_whole(fd, out);
   close(fd);
   return e;
+}
+
+SmallFile read_small_file(const std::string& path, size_t limit, std::string& text, int& error) {
+  text.clear();
+  error = 0;
+  // Without blocking: opening a FIFO would wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return error == ENOENT || error == ENOTDIR ? SmallFile::Missing : SmallFile::Failed;
+  }
+  struct stat s;
+  SmallFile result = SmallFile::Read;
+  if (fstat(fd, &s) != 0) {
+    error = errno;
+    result = SmallFile::Failed;
+  } else if (!S_ISREG(s.st_mode)) {
+    result = SmallFile::NotRegular;
+  } else {
+    // One byte more than the limit tells a file that is too long, whatever
+    // its size says.
+    text.resize(limit + 1);
+    ssize_t n = read_full(fd, &text[0], limit + 1);
+    if (n < 0) {
+      error = errno;
+      result = SmallFile::Failed;
+      n = 0;
+    }
+    text.resize(static_cast<size_t>(n));
+    if (text.size() > limit) result = SmallFile::TooLong;
+  }
+  close(fd);
+  if (result != SmallFile::Read) text.clear();
+  return result;
+}
+
+std::string small_file_problem(SmallFile result, size_t limit, int error) {
+  switch (result) {
+    case SmallFile::Read: return "";
+    case SmallFile::Missing: return "no such file";
+    case SmallFile::NotRegular: return "not a regular file";
+    case SmallFile::TooLong: return "longer than " + std::to_string(limit / 1024) + " KiB";
+    case SmallFile::Failed: return std::strerror(error);
+  }
+  return "";
 }

@@ -17,23 +17,21 @@ ssize_t read_full(int fd, void* to, size_t length);
 // system took nothing and gave no reason).
 bool write_full(int fd, const void* bytes, size_t length);
 
-// The whole content of a file. A regular file is mapped read-only, without
-// populating the mapping up front: a reader's faults each map a run of
-// pages in, which costs less than populating every page before the first is
-// read. Anything else (a pipe, a terminal) is read into memory.
+// The whole content of a file, read into memory: a copy, so that another
+// process changing or cutting the file while it is read gives the bytes
+// that were there or an error, never a fault (a mapped file that shrinks
+// ends the program with SIGBUS). A regular file is read in one piece of
+// its size.
 class WholeFile {
  public:
   WholeFile() = default;
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
-  ~WholeFile();
   std::string_view bytes() const;
 
  private:
   friend int read_whole(int fd, WholeFile& out);
   std::string read_;
-  void* mapped_ = nullptr;
-  size_t mapped_size_ = 0;
 };
 
 // Reads the file open on `fd` whole into `out` (which must be empty), and
@@ -42,5 +40,14 @@ int read_whole(int fd, WholeFile& out);
 
 // The same for the file at `path`, opened and closed here.
 int read_whole_file(const std::string& path, WholeFile& out);
+
+// A small file of the user's (settings, templates, the paper size) read
+// whole: only a regular file, never a FIFO (which would wait for a writer)
+// or a device (/dev/zero, without end), and at most `limit` bytes.
+enum class SmallFile { Read, Missing, NotRegular, TooLong, Failed };
+// Missing for ENOENT and ENOTDIR; Failed with the errno in `error`.
+SmallFile read_small_file(const std::string& path, size_t limit, std::string& text, int& error);
+// What a SmallFile other than Read means, for a message after the path.
+std::string small_file_problem(SmallFile result, size_t limit, int error);
 
 #endif  // QUORBEL_PLATFORM_IO_H

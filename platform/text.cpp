@@ -82,3 +82,62 @@ bool parse_hex64(std::string_view text, uint64_t& value) {
   }
   return true;
 }
+
+namespace {
+
+// The length of the UTF-8 sequence at text[i] and its code point, or 0
+// when the bytes there are not one.
+size_t utf8_at(std::string_view text, size_t i, char32_t& code) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char b = byte(i);
+  size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  if (b >= 0xF5 || n == 0 || i + n > text.size()) return 0;
+  code = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points beyond Unicode.
+  if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7F) {
+      out.push_back('^');
+      out.push_back(b == 0x7F ? '?' : static_cast<char>(b + 0x40));
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    char32_t code = 0;
+    size_t n = utf8_at(text, i, code);
+    if (n == 0) {
+      out.append("\\x").push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+      ++i;
+    } else if (code < 0xA0) {
+      out.append("<U+00").push_back(kHex[code >> 4]);
+      out.push_back(kHex[code & 15]);
+      out.push_back('>');
+      i += n;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}

@@ -37,4 +37,11 @@ void put_hex_bytes(const void* bytes, size_t size, char* to);
 void append_hex_bytes(const void* bytes, size_t size, std::string& out);
 bool parse_hex64(std::string_view text, uint64_t& value);
 
+// Text from outside (a file's name, a field, a category, a reader's
+// message) as a terminal may be given it: every control character made
+// visible, never sent raw. C0 characters become ^@ ... ^_ (ESC is ^[, as
+// cat -v shows it), DEL ^?, the C1 characters U+0080 to U+009F <U+0080> ...,
+// and a byte that is not part of UTF-8 \xNN. Everything else is kept.
+std::string shown(std::string_view text);
+
 #endif  // QUORBEL_PLATFORM_TEXT_H

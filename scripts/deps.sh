@@ -13,7 +13,7 @@ program=(cmake ninja-build g++ make pkg-config libncurses-dev libcups2-dev
 test=(libgtest-dev tmux cups-daemon cups-client cups-filters procps python3
       python3-vobject poppler-utils mandoc util-linux glabels-data
       radicale xandikos apache2-utils python3-passlib vdirsyncer khard openssl acl)
-bench=(libbenchmark-dev abook glabels valgrind strace)
+bench=(libbenchmark-dev abook glabels valgrind strace time)
 deb=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 case "${1:-program}" in
   program) packages=("${program[@]}") ;;

@@ -3,12 +3,12 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <pugixml.hpp>
-#include <sstream>
 
+#include "platform/io.h"
 #include "platform/text.h"
 #include "sheets/length.h"
 
@@ -124,6 +124,32 @@ bool read_label(const Source& source, const pugi::xml_node& label, Sheet& sheet,
   return true;
 }
 
+// The bounds of a sane sheet: no page larger than a PDF page may be
+// (200 inches), no length outside it, no more labels a sheet than kMaxLabels.
+// Whatever a template says, the arithmetic of a page job then stays small.
+constexpr double kMaxLength = 14400;  // points
+constexpr long kMaxLabels = 10000;
+
+bool within_bounds(const Source& source, const pugi::xml_node& node, const pugi::xml_node& label, const Sheet& sheet,
+                   std::string& error) {
+  auto sane = [](double v) { return std::isfinite(v) && v >= -kMaxLength && v <= kMaxLength; };
+  if (!(sheet.page_width > 0 && sheet.page_height > 0 && sane(sheet.page_width) && sane(sheet.page_height)))
+    return fail(source, node, "a page outside 0 to 200 inches", error);
+  if (!sane(sheet.label_width) || !sane(sheet.label_height) || !sane(sheet.corner) || !sane(sheet.margin) ||
+      sheet.margin < 0)
+    return fail(source, label, "a label or margin outside 0 to 200 inches", error);
+  long labels = 0;
+  for (const LabelGrid& g : sheet.grids) {
+    if (!sane(g.x0) || !sane(g.y0) || !sane(g.dx) || !sane(g.dy))
+      return fail(source, label, "a Layout outside 200 inches", error);
+    labels += static_cast<long>(g.columns) * g.rows;
+  }
+  if (labels > kMaxLabels)
+    return fail(source, label, std::to_string(labels) + " labels a sheet, more than " + std::to_string(kMaxLabels),
+                error);
+  return true;
+}
+
 // Reads one Template. `taken` is false for a template of a kind left out.
 bool read_template(const Source& source, const pugi::xml_node& node, const std::vector<Paper>& papers,
                    std::vector<Sheet>& sheets, std::vector<Equivalent>& equivalents, std::string& error) {
@@ -165,23 +191,25 @@ bool read_template(const Source& source, const pugi::xml_node& node, const std::
     sheet.page_width = paper->width;
     sheet.page_height = paper->height;
   }
-  if (!read_label(source, label, sheet, error)) return false;
+  if (!read_label(source, label, sheet, error) || !within_bounds(source, node, label, sheet, error)) return false;
   sheet.media = pwg_media_name(sheet.page_width, sheet.page_height);
   sheet.unit = size.rfind("US-", 0) == 0 ? SheetUnit::Inch : SheetUnit::Mm;
   sheets.push_back(sheet);
   return true;
 }
 
+// Template files are read only when regular and at most this long (glabels'
+// own largest is under 100 KiB).
+constexpr size_t kTemplateLimit = 4 * 1024 * 1024;
+
 bool load(const std::string& path, Source& source, pugi::xml_document& document, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  int e = 0;
+  SmallFile read = read_small_file(path, kTemplateLimit, source.text, e);
+  if (read != SmallFile::Read) {
+    error = path + ": cannot be read: " + small_file_problem(read, kTemplateLimit, e);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   source.path = path;
-  source.text = text.str();
   pugi::xml_parse_result parsed = document.load_buffer(source.text.data(), source.text.size());
   if (!parsed) {
     int line = 1 + static_cast<int>(std::count(source.text.begin(),
@@ -195,7 +223,11 @@ bool load(const std::string& path, Source& source, pugi::xml_document& document,
 
 void read_papers(const std::string& path, std::vector<Paper>& papers) {
   pugi::xml_document document;
-  if (!document.load_file(path.c_str())) return;
+  std::string text;
+  int e = 0;
+  if (read_small_file(path, kTemplateLimit, text, e) != SmallFile::Read ||
+      !document.load_buffer(text.data(), text.size()))
+    return;
   for (pugi::xml_node node : document.child("Glabels-paper-sizes").children("Paper-size")) {
     Paper paper{node.attribute("id").value(), 0, 0};
     if (paper.id.empty() || !parse_template_length(node.attribute("width").value(), paper.width) ||

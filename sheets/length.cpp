@@ -61,7 +61,8 @@ bool in_unit(double value, const std::string& unit, double& points) {
   for (const Unit& u : kUnits) {
     if (unit == u.name) {
       points = value * u.points;
-      return true;
+      // 1e308in is a number, but no length: it overflows to infinity.
+      return std::isfinite(points);
     }
   }
   return false;

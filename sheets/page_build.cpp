@@ -1,12 +1,12 @@
 #include "sheets/page_build.h"
 
 #include <climits>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/file_beside.h"
@@ -152,17 +152,11 @@ bool write_to_memory(void* closure, const unsigned char* data, size_t length) no
   return true;
 }
 
-bool draw(const PageBuild& build, bool png, PageWrite write, void* closure, PageOutcome& outcome) {
-  QuorbelDrawPages draw_pages = page_module(outcome.message);
-  if (draw_pages == nullptr) return false;
-  std::vector<const char*> lines;
+// The job's pointers into a build's pages, texts, shapes and lines.
+void point_at(const PageBuild& build, std::vector<const char*>& lines, PageJob& job) {
+  lines.clear();
   lines.reserve(build.lines.size());
   for (const std::string& line : build.lines) lines.push_back(line.c_str());
-  PageJob job{};
-  job.version = QUORBEL_PAGE_JOB_VERSION;
-  job.page_width = build.page_width;
-  job.page_height = build.page_height;
-  job.title = build.title.c_str();
   job.pages = build.pages.data();
   job.page_count = static_cast<uint32_t>(build.pages.size());
   job.texts = build.texts.data();
@@ -171,11 +165,49 @@ bool draw(const PageBuild& build, bool png, PageWrite write, void* closure, Page
   job.shape_count = static_cast<uint32_t>(build.shapes.size());
   job.lines = lines.data();
   job.line_count = static_cast<uint32_t>(lines.size());
+}
+
+// The batches after a build's first, for the module's next().
+struct Batches {
+  const PageBuild* first;
+  PageBuild current;
+  std::vector<const char*> lines;
+};
+
+bool next_batch(void* closure, PageJob* job) noexcept {
+  Batches* b = static_cast<Batches*>(closure);
+  try {
+    if (!b->first->more(b->current)) return false;
+    point_at(b->current, b->lines, *job);
+    return job->page_count > 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool draw(const PageBuild& build, bool png, PageWrite write, void* closure, PageOutcome& outcome) {
+  QuorbelDrawPages draw_pages = page_module(outcome.message);
+  if (draw_pages == nullptr) return false;
+  std::vector<const char*> lines;
+  PageJob job{};
+  job.version = QUORBEL_PAGE_JOB_VERSION;
+  job.page_width = build.page_width;
+  job.page_height = build.page_height;
+  job.title = build.title.c_str();
+  point_at(build, lines, job);
   job.output = png ? kOutputPng : kOutputPdf;
   job.write = write;
   job.closure = closure;
+  Batches batches{&build, {}, {}};
+  if (build.more) {
+    job.next = next_batch;
+    job.next_closure = &batches;
+  }
 
-  std::vector<uint32_t> cut(build.texts.size() + 1);
+  // Room for every record number once: a record's text is cut the same in
+  // every copy, and later batches hold texts of their own.
+  std::vector<uint32_t> cut(std::min<size_t>(build.texts.size(), UINT16_MAX) + 1 +
+                            (build.more ? UINT16_MAX : 0));
   PageResult result{};
   result.cut_records = cut.data();
   result.cut_capacity = static_cast<uint32_t>(cut.size());
@@ -189,24 +221,60 @@ bool draw(const PageBuild& build, bool png, PageWrite write, void* closure, Page
 
 }  // namespace
 
-PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records) {
+namespace {
+
+constexpr long kBatchPages = 64;
+
+// The labels still to be made, and where the last batch stopped.
+struct LabelSource {
+  LabelRun run;
+  std::vector<uint16_t> records;
+  long copies;
+  long next = 0;   // the next label, from 0
+  long page = -1;  // the page it is on, once started
+
+  // The next batch of pages into `build` (emptied first); false when no
+  // label is left.
+  bool fill(PageBuild& build) {
+    build.pages.clear();
+    build.texts.clear();
+    build.shapes.clear();
+    build.lines.clear();
+    const Sheet& sheet = run.sheet;
+    const long total = static_cast<long>(records.size()) * copies;
+    if (next >= total) return false;
+    double size = label_text_size(sheet);
+    long per_sheet = labels_per_sheet(sheet);
+    long last_page = page + kBatchPages;
+    for (; next < total; ++next) {
+      LabelPlace place = label_place(sheet, run.first - 1 + next, run.offset);
+      if (place.page > last_page) break;
+      while (page < place.page) {
+        start_page(build);
+        ++page;
+        if (run.outline) {
+          for (long j = 0; j < per_sheet; ++j) add_outline(build, sheet, label_place(sheet, j, run.offset).label);
+        }
+      }
+      // Round labels centre their lines, which the circle's curve frames.
+      add_record_text(build, place.text, size, records[static_cast<size_t>(next / copies)], AddressBlock::Label, 1,
+                      sheet.shape == LabelShape::Round ? kAlignCentre : kAlignLeft);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records, int copies) {
   const Sheet& sheet = run.sheet;
   PageBuild build = empty_build(sheet.page_width, sheet.page_height, "Quorbel Labels", sheet.media);
-  double size = label_text_size(sheet);
-  long per_sheet = labels_per_sheet(sheet);
-  long page = -1;
-  for (size_t k = 0; k < records.size(); ++k) {
-    LabelPlace place = label_place(sheet, run.first - 1 + static_cast<long>(k), run.offset);
-    while (page < place.page) {
-      start_page(build);
-      ++page;
-      if (run.outline) {
-        for (long j = 0; j < per_sheet; ++j) add_outline(build, sheet, label_place(sheet, j, run.offset).label);
-      }
-    }
-    // Round labels centre their lines, which the circle's curve frames.
-    add_record_text(build, place.text, size, records[k], AddressBlock::Label, 1,
-                    sheet.shape == LabelShape::Round ? kAlignCentre : kAlignLeft);
+  auto source = std::make_shared<LabelSource>(LabelSource{run, records, std::max(copies, 1)});
+  source->fill(build);
+  const long total = static_cast<long>(records.size()) * source->copies;
+  if (source->next < total) {
+    build.more = [source](PageBuild& batch) { return source->fill(batch); };
+    build.page_total = static_cast<size_t>(label_place(sheet, run.first - 1 + total - 1, run.offset).page + 1);
   }
   return build;
 }
@@ -270,34 +338,21 @@ PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records, boo
 }
 
 bool write_page_file(const PageBuild& build, bool png, const std::string& path, PageOutcome& outcome) {
-  std::string temp;
-  int fd = create_beside(path, temp);
-  if (fd < 0) {
-    outcome.message = "cannot write " + path + ": " + std::strerror(errno);
+  OutputFile out;
+  std::string error;
+  if (!open_output(path, WholeFileKind::Page, out, error)) {
+    outcome.message = "cannot write " + path + ": " + error;
     return false;
   }
-  // The file keeps the mode of the one it replaces; a new one gets the
-  // mode the umask gives.
-  struct stat old;
-  mode_t mode;
-  if (stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  Writer writer{fd, false, 0};
+  Writer writer{out.fd, false, 0};
   bool done = draw(build, png, write_to_file, &writer, outcome);
   if (writer.failed) outcome.message = "cannot write " + path + ": " + std::strerror(writer.error);
   if (!done || writer.failed) {
-    discard_beside(fd, temp);
+    abandon_output(out);
     return false;
   }
-  int error = 0;
-  if (!replace_with(fd, temp, path, error)) {
-    outcome.message = "cannot write " + path + ": " + std::strerror(error);
+  if (!finish_output(out, error)) {
+    outcome.message = "cannot write " + path + ": " + error;
     return false;
   }
   return true;

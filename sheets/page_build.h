@@ -11,6 +11,7 @@
 #define QUORBEL_SHEETS_PAGE_BUILD_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct PageBuild {
   std::vector<PageText> texts;
   std::vector<PageShape> shapes;
   std::vector<std::string> lines;
+  // Labels come a batch of pages at a time: the pages above are the first
+  // batch, and `more`, when set, puts the next one in its argument (false
+  // when there are none). So a job holds a few pages in memory whatever its
+  // length, and is drawn once.
+  std::function<bool(PageBuild&)> more;
+  size_t page_total = 0;  // the pages of every batch; 0: those above are all
 };
 
 struct LabelRun {
@@ -37,11 +44,11 @@ struct LabelRun {
   bool outline = false;  // draw every label's edge on every sheet
 };
 
-// One label for each record number in `records`, in that order (a number
-// given twice prints twice): the three lines of the l command's labels,
-// their parts joined as written (store/record_text.h), as on every page
-// made here.
-PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records);
+// `copies` labels for each record number in `records`, in that order (a
+// number given twice prints twice): the three lines of the l command's
+// labels, their parts joined as written (store/record_text.h), as on every
+// page made here.
+PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records, int copies = 1);
 
 // One envelope for each record: the recipient in natural order, the
 // sender's lines (any number up to four) in the top-left corner.

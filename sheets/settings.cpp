@@ -7,12 +7,23 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "platform/io.h"
 #include "platform/text.h"
 
 namespace {
+
+constexpr size_t kSettingsLimit = 64 * 1024;  // bytes of the whole file
+constexpr size_t kLineLimit = 1000;           // bytes of one line
+
+// A value as a message echoes it: at most 40 bytes of it.
+std::string echoed(const std::string& value) {
+  if (value.size() <= 40) return value;
+  size_t n = 40;
+  while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;  // not inside a UTF-8 character
+  return value.substr(0, n) + "...";
+}
 
 std::string trimmed(const std::string& text) {
   size_t first = text.find_first_not_of(" \t\r");
@@ -39,13 +50,13 @@ std::string set_key(const std::string& key, const std::string& value, PageSettin
     if (value.empty()) return "sheet needs a name";
     s.sheet = value;
   } else if (key == "offset") {
-    if (!parse_offset(value, s.offset)) return "offset \"" + value + "\" is not X,Y with units (1.5mm,-0.5mm)";
+    if (!parse_offset(value, s.offset)) return "offset \"" + echoed(value) + "\" is not X,Y with units (1.5mm,-0.5mm)";
     s.has_offset = true;
   } else if (key == "paper") {
-    if (!paper_from_name(value, s.paper)) return "paper \"" + value + "\" is not letter or a4";
+    if (!paper_from_name(value, s.paper)) return "paper \"" + echoed(value) + "\" is not letter or a4";
     s.has_paper = true;
   } else if (key == "envelope") {
-    if (find_envelope(value) == nullptr) return "envelope \"" + value + "\" is not 10, dl, c5 or c6";
+    if (find_envelope(value) == nullptr) return "envelope \"" + echoed(value) + "\" is not 10, dl, c5 or c6";
     s.envelope = ascii_lowered(value);
   } else if (key == "printer") {
     if (value.empty()) return "printer needs a name";
@@ -56,7 +67,7 @@ std::string set_key(const std::string& key, const std::string& value, PageSettin
     }
     s.sender.push_back(value);
   } else if (key == "print_on_sheet") {
-    if (!yes_no(value, s.print_on_sheet)) return "print_on_sheet \"" + value + "\" is not yes or no";
+    if (!yes_no(value, s.print_on_sheet)) return "print_on_sheet \"" + echoed(value) + "\" is not yes or no";
   } else if (key == "password_command") {
     if (value.empty()) return "password_command needs a command";
     s.password_command = value;
@@ -64,7 +75,7 @@ std::string set_key(const std::string& key, const std::string& value, PageSettin
     if (value.empty()) return "ca_file needs a file";
     s.ca_file = value;
   } else {
-    return "unknown key \"" + key + "\"";
+    return "unknown key \"" + echoed(key) + "\"";
   }
   return "";
 }
@@ -77,7 +88,10 @@ bool paper_word(const std::string& text, Paper& paper) {
 
 // The first line of a libpaper file that is not a comment.
 bool paper_file(const char* path, Paper& paper) {
-  std::ifstream in(path);
+  std::string text;
+  int error = 0;
+  if (read_small_file(path, 4096, text, error) != SmallFile::Read) return false;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::string t = trimmed(line);
@@ -105,6 +119,11 @@ bool parse_settings(const std::string& text, const std::string& path, PageSettin
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
+    if (line.size() > kLineLimit) {
+      error = path + ":" + std::to_string(number) + ": a line longer than " + std::to_string(kLineLimit) + " bytes";
+      if (bad_line != nullptr) *bad_line = number;
+      return false;
+    }
     std::string t = trimmed(line);
     if (t.empty() || t[0] == '#') continue;
     size_t equals = t.find('=');
@@ -132,19 +151,15 @@ bool parse_settings(const std::string& text, const std::string& path, PageSettin
 SettingsRead read_settings(const std::string& path, PageSettings& settings, std::string& error, int* bad_line) {
   if (bad_line != nullptr) *bad_line = 0;
   if (path.empty()) return SettingsRead::Missing;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT || errno == ENOTDIR) return SettingsRead::Missing;
-    error = path + ": " + std::strerror(errno);
+  std::string text;
+  int e = 0;
+  SmallFile read = read_small_file(path, kSettingsLimit, text, e);
+  if (read == SmallFile::Missing) return SettingsRead::Missing;
+  if (read != SmallFile::Read) {
+    error = path + ": " + small_file_problem(read, kSettingsLimit, e);
     return SettingsRead::Bad;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": cannot be read";
-    return SettingsRead::Bad;
-  }
-  return parse_settings(text.str(), path, settings, error, bad_line) ? SettingsRead::Read : SettingsRead::Bad;
+  return parse_settings(text, path, settings, error, bad_line) ? SettingsRead::Read : SettingsRead::Bad;
 }
 
 bool paper_from_name(const std::string& name, Paper& paper) {

@@ -5,8 +5,10 @@
 //
 // Beside the list lie QUORBEL.BAK, the list before the last save, and
 // QUORBEL.LCK, the lock that one program at a time holds on the list. When
-// QUORBEL.DAT is a symbolic link the list is the link's target: the backup
-// and the lock lie beside the target, and a save replaces the target.
+// QUORBEL.DAT is a symbolic link of the user's own or root's, the list is
+// the link's target: the backup and the lock lie beside the target, named
+// after it (store/list_target.h), and a save replaces the target. Another
+// user's link is not followed for a save: the list opens read-only.
 #ifndef QUORBEL_STORE_DATA_FILE_H
 #define QUORBEL_STORE_DATA_FILE_H
 
@@ -46,16 +48,19 @@ enum class ReadOnlyReason : uint8_t {
   BrokenLink,  // a symbolic link to nothing
   TooLong,     // more records than the store holds
   ReadError,   // the file could not be read to its end
+  ForeignLink,    // QUORBEL.DAT is (or leads through) another user's link
+  UntrustedLock,  // the lock file is another user's, or others may open it, and cannot be replaced
 };
 
 struct LoadResult {
   bool found;                // QUORBEL.DAT was there; false: a new list
   ReadOnlyReason read_only;  // None: the list may be changed and saved
   int error;                 // the system's error number behind the reason, or 0
+  size_t stray_bytes;        // bytes after the last whole block: no record, and not kept by the next save
 };
 
 // The companion of the loaded list with the given extension: QUORBEL.<ext>
-// beside the list's file. False when the path does not fit.
+// beside the list's file (NAME.<ext> for a linked list's target NAME.DAT). False when the path does not fit.
 bool list_companion_path(const char* extension, char (&path)[PATH_MAX]);
 // A damaged companion out of the way under a name of its own
 // (PATH.damaged-YYYYMMDD-HHMMSS), never deleted: the new name, or "" when
@@ -68,6 +73,11 @@ std::string set_aside_damaged(const std::string& path);
 // with keep_uids (a job), the UIDs stay in memory as the index is read.
 LoadResult load_list(bool take_lock, bool keep_uids = false);
 bool list_is_read_only();
+// What the last load found wrong, in full, naming the file and its owner
+// ("/x/QUORBEL.LCK belongs to bob (uid 1001)"), or "".
+const std::string& list_problem();
+// The ErrorLine's text for a list with stray bytes after its last block.
+constexpr const char* kStrayBytesText = "Partial Last Block Dropped";
 // The ErrorLine's text for a reason, at most 28 characters.
 const char* read_only_text(ReadOnlyReason reason);
 // Lets go of the lock, so that another load of this process can take it.
@@ -101,6 +111,9 @@ SaveResult save_list_and_cards(const std::vector<const KeptCard*>& cards);
 const char* save_result_text(SaveResult result);
 // The system's error number behind the last failed save, or 0.
 int last_save_error();
+// The file the last failed save could not make or replace, with its owner
+// when it is someone else's ("/x/QUORBEL.BAK, a file of bob (uid 1001)"), or "".
+const std::string& last_save_file();
 
 // Free bytes on the file system of the list's folder; false when unknown.
 bool list_folder_free_bytes(uint64_t* bytes);

@@ -202,6 +202,7 @@ TEST_F(FailingSave, LeavesTheOldListAndSaysWhy) {
     const char* text;
     int error;          // last_save_error()
     bool backup_folder;  // QUORBEL.BAK is a folder that is not empty
+    std::string file;    // last_save_file(): the file that could not be made or replaced
   };
   const std::string sub = path("sub");
   const Case cases[] = {
@@ -211,14 +212,14 @@ TEST_F(FailingSave, LeavesTheOldListAndSaysWhy) {
          ASSERT_TRUE(set_list_folder(sub.c_str()));
          ASSERT_EQ(0, rmdir(sub.c_str()));
        },
-       false, SaveResult::CantCreate, "Can't Open Output File", ENOENT, false},
-      {"the disk fills up", [] {}, true, SaveResult::WriteError, "Write Error: List Not Saved", EFBIG, false},
+       false, SaveResult::CantCreate, "Can't Open Output File", ENOENT, false, sub},
+      {"the disk fills up", [] {}, true, SaveResult::WriteError, "Write Error: List Not Saved", EFBIG, false, ""},
       {"no file can take the backup's name",
        [&] {
          ASSERT_EQ(0, mkdir(path(kBackupFileName).c_str(), 0755));
          write_file(std::string(kBackupFileName) + "/inside", "x");
        },
-       false, SaveResult::CantReplace, "Can't Replace QUORBEL.DAT", EISDIR, true},
+       false, SaveResult::CantReplace, "Can't Replace QUORBEL.BAK", EISDIR, true, path(kBackupFileName)},
   };
   for (const Case& c : cases) {
     c.prepare();
@@ -237,6 +238,7 @@ TEST_F(FailingSave, LeavesTheOldListAndSaysWhy) {
     EXPECT_EQ(c.result, saved) << c.what;
     EXPECT_STREQ(c.text, save_result_text(saved)) << c.what;
     EXPECT_EQ(c.error, last_save_error()) << c.what;
+    EXPECT_EQ(c.file, last_save_file()) << c.what;
     EXPECT_EQ(old_file_, read_file(kDataFileName)) << c.what;
     EXPECT_TRUE(leftovers(dir_).empty()) << c.what;
     if (c.backup_folder) {

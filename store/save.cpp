@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include "platform/io.h"
 #include "platform/system.h"
+#include "platform/trusted_path.h"
 #include "store/data_file.h"
 #include "store/identity.h"
 #include "store/kept_cards.h"
@@ -26,6 +28,18 @@
 namespace {
 
 int save_error;
+std::string save_file;  // the file behind the last failure, with its owner if not the saver's
+
+// Names the file a failure is about, and its owner when that is someone else.
+void blame(const char* path) {
+  save_file = path;
+  struct stat s;
+  if (lstat(path, &s) == 0 && s.st_uid != geteuid())
+    save_file.append(", ")
+        .append(S_ISLNK(s.st_mode) ? "a link" : S_ISDIR(s.st_mode) ? "a folder" : "a file")
+        .append(" of ")
+        .append(owner_name(s.st_uid));
+}
 
 void put_u16(uint8_t (&at)[2], uint16_t value) {
   at[0] = static_cast<uint8_t>(value & 0xFF);
@@ -59,30 +73,40 @@ bool write_all(int fd, const uint8_t* bytes, size_t length) {
   return false;
 }
 
-// A new, empty regular file of this process in `folder`, named
-// folder/QUORBEL-XXXXXX.<suffix> with a unique middle: its descriptor (the
-// name in `path`), or -1.
+// A new, empty regular file of this process beside the list, named
+// STEM-XXXXXX.<suffix> with a unique middle (QUORBEL-XXXXXX.TM~): its
+// descriptor (the name in `path`), or -1.
 int create_unique(const char* folder, const char* suffix, char (&path)[PATH_MAX]) {
-  char name[32];
-  std::snprintf(name, sizeof name, "QUORBEL-XXXXXX.%s", suffix);
-  if (!join_path(path, folder, name)) {
+  char name[16];
+  std::snprintf(name, sizeof name, "XXXXXX.%s", suffix);
+  if (!stem_path(path, name)) {
     save_error = ENAMETOOLONG;
     return -1;
   }
+  path[std::strlen(path) - std::strlen(name) - 1] = '-';
   int fd = mkostemps(path, static_cast<int>(std::strlen(suffix)) + 1, O_CLOEXEC);
-  if (fd < 0) save_error = errno;
+  if (fd < 0) {
+    save_error = errno;
+    blame(folder);
+  }
   return fd;
 }
 
-// The old list's mode, owner and group on a new file; the owner and group
-// only where the saver may set them, so that a save under sudo gives the
-// user back a list of their own.
-void carry_over(int fd, const struct stat& old) {
-  fchmod(fd, old.st_mode & 07777);
+constexpr const char* kAclAttribute = "system.posix_acl_access";
+
+// The old file's mode, owner, group and access control list on a new file;
+// the owner and group only where the saver may set them, so that a save
+// under sudo gives the user back a list of their own. The list goes after
+// the mode, which would otherwise widen its mask.
+void carry_over(int fd, const char* old_path, const struct stat& old) {
   bool owner_kept = fchown(fd, old.st_uid, old.st_gid) == 0;
   if (!owner_kept && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
     // Neither is the saver's to set: the new file stays the saver's own.
   }
+  fchmod(fd, old.st_mode & 07777);
+  char acl[4096];
+  ssize_t n = lgetxattr(old_path, kAclAttribute, acl, sizeof acl);
+  if (n > 0) fsetxattr(fd, kAclAttribute, acl, static_cast<size_t>(n), 0);
 }
 
 // A flushed copy of the old list under a unique name, for file systems that
@@ -107,7 +131,7 @@ bool copy_old_list(const char* from_path, const struct stat& old, char (&to_path
   }
   close(from);
   if (to >= 0) {
-    carry_over(to, old);
+    carry_over(to, from_path, old);
     ok = fsync(to) == 0 && ok;
     ok = close(to) == 0 && ok;
     if (!ok) unlink(to_path);
@@ -128,6 +152,7 @@ bool keep_backup(const char* path, const char* backup, const char* folder, const
   if (!system_hard_link(path, temp) && !copy_old_list(path, old, temp, folder)) return false;
   if (rename(temp, backup) != 0) {
     save_error = errno;
+    blame(backup);
     unlink(temp);
     return false;
   }
@@ -135,17 +160,21 @@ bool keep_backup(const char* path, const char* backup, const char* folder, const
 }
 
 // What a save stopped half-way (a crash, a power cut) left: new files of
-// this user under the save's unique names. Only regular files that are the
-// saver's own go; no link is followed.
+// this user under this list's unique names (STEM-XXXXXX.TM~ and the like;
+// another list's beside it have another stem). Only regular files that are
+// the saver's own go; no link is followed.
 void remove_stale_files(const char* folder) {
+  const char* stem = std::strrchr(list_target().stem, '/') + 1;
+  size_t s = std::strlen(stem);
   DIR* d = opendir(folder);
   if (d == nullptr) return;
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
     size_t n = std::strlen(name);
-    bool ours = n == 18 && std::strncmp(name, "QUORBEL-", 8) == 0 &&
-                (std::strcmp(name + 14, ".TM~") == 0 || std::strcmp(name + 14, ".BK~") == 0 ||
-                 std::strcmp(name + 14, ".IX~") == 0 || std::strcmp(name + 14, ".CR~") == 0);
+    const char* end = name + s + 7;
+    bool ours = n == s + 11 && std::strncmp(name, stem, s) == 0 && name[s] == '-' &&
+                (std::strcmp(end, ".TM~") == 0 || std::strcmp(end, ".BK~") == 0 || std::strcmp(end, ".IX~") == 0 ||
+                 std::strcmp(end, ".CR~") == 0 || std::strcmp(end, ".LK~") == 0);
     struct stat s;
     if (ours && fstatat(dirfd(d), name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(s.st_mode) &&
         s.st_uid == geteuid())
@@ -178,13 +207,18 @@ struct SaveFile {
 
 // Writes, flushes and closes the new file: Saved, or why not with
 // save_error set.
-SaveResult write_new_file(SaveFile& f, const char* folder, bool old_exists, const struct stat& old) {
+SaveResult write_new_file(SaveFile& f, const char* folder, const char* old_path, bool old_exists,
+                          const struct stat& old) {
   f.fd = create_unique(folder, f.suffix, f.temp);
   if (f.fd < 0) {
     f.temp[0] = 0;
     return SaveResult::CantCreate;
   }
-  if (old_exists) carry_over(f.fd, old);  // a new list keeps mkostemp's 0600
+  // A new list keeps mkostemp's 0600, and takes its folder's owner.
+  if (old_exists)
+    carry_over(f.fd, old_path, old);
+  else
+    give_to_list_owner(f.fd);
   // The flush to the disk is this platform's write verification: the file
   // counts as written only once the disk has it.
   bool written = write_all(f.fd, f.bytes, f.length);
@@ -237,6 +271,7 @@ void restore_companion(const SaveFile& f, Replaced how) {
 
 SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
   save_error = 0;
+  save_file.clear();
   if (list_is_read_only()) return SaveResult::ReadOnly;
   const ListTarget& target = list_target();
 
@@ -246,10 +281,12 @@ SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
   bool old_exists = lstat(target.path, &old) == 0;
   if (!old_exists && errno != ENOENT) {
     save_error = errno;
+    blame(target.path);
     return SaveResult::CantReplace;
   }
   if (old_exists && !S_ISREG(old.st_mode)) {
     save_error = EEXIST;
+    blame(target.path);
     return SaveResult::CantReplace;
   }
 
@@ -272,13 +309,13 @@ SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
   for (int i = first; i < 3; ++i) {
     SaveFile& f = files[i];
     bool named = f.extension ? list_companion_path(f.extension, f.path) && list_companion_path(f.backup_extension, f.backup)
-                             : join_path(f.backup, target.folder, kBackupFileName);
+                             : stem_path(f.backup, "BAK");
     if (!f.extension) std::snprintf(f.path, sizeof f.path, "%s", target.path);
     SaveResult written = SaveResult::CantCreate;
     if (!named) {
       save_error = ENAMETOOLONG;
     } else {
-      written = write_new_file(f, target.folder, old_exists, old);
+      written = write_new_file(f, target.folder, target.path, old_exists, old);
     }
     if (written != SaveResult::Saved) {
       for (int j = first; j < i; ++j) unlink(files[j].temp);
@@ -308,6 +345,7 @@ SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
   }
   if (rename(list.temp, target.path) != 0) {
     save_error = errno;
+    blame(target.path);
     return fail(SaveResult::CantReplace);
   }
   system_checkpoint("replaced");
@@ -327,14 +365,22 @@ SaveResult save_list_and_cards(const std::vector<const KeptCard*>& cards) {
 }
 
 const char* save_result_text(SaveResult result) {
+  static std::string text;
   switch (result) {
     case SaveResult::Saved: return "";
     case SaveResult::ReadOnly: return "List Is Read Only";
     case SaveResult::CantCreate: return "Can't Open Output File";
     case SaveResult::WriteError: return "Write Error: List Not Saved";
-    case SaveResult::CantReplace: return "Can't Replace QUORBEL.DAT";
+    case SaveResult::CantReplace: break;
   }
-  return "";
+  // The file that could not be replaced, by its name, as far as it fits.
+  std::string name = save_file.empty() ? list_target().path : save_file.substr(0, save_file.rfind(", a "));
+  name = name.substr(name.rfind('/') + 1);
+  text = "Can't Replace " + name;
+  if (text.size() > 28) text.resize(28);
+  return text.c_str();
 }
 
 int last_save_error() { return save_error; }
+
+const std::string& last_save_file() { return save_file; }

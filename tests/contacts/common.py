@@ -35,6 +35,16 @@ def glyphs(data: bytes) -> str:
     return "".join(out)
 
 
+def formula_guarded(cell: str) -> str:
+    """A CSV cell as a spreadsheet may safely open it: one a spreadsheet
+    would take for a formula (=, @, tab, CR, + or - before anything but a
+    number) or one that begins with ' gets a leading '."""
+    if not cell:
+        return cell
+    risky = cell[0] in "=@\t\r'" or (cell[0] in "+-" and any(c not in "0123456789 -()./" for c in cell[1:]))
+    return "'" + cell if risky else cell
+
+
 def field(data: bytes) -> bytes:
     """A field's characters: up to its first 0 byte."""
     return data.split(b"\0", 1)[0]

@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Run, check, data_file, finish, glyphs, need_vobject, read_list, record, split_record  # noqa: E402
+from common import Run, check, data_file, finish, formula_guarded, glyphs, need_vobject, read_list, record, split_record  # noqa: E402
 
 need_vobject()
 import vobject  # noqa: E402
@@ -132,6 +132,63 @@ rc, _, err = run("-C", "phone", "export", "-o", "pipe.vcf")
 reader.join(60)
 check(rc == 0 and got and got[0].startswith(b"BEGIN:VCARD"), f"-o a pipe: {rc} {err}")
 check(stat.S_ISFIFO(os.stat(fifo).st_mode), "the pipe is still a pipe")
+
+# --- Formula-like cells: a leading ' in both CSV layouts, ordinary values as
+# they are, and Quorbel's import takes the ' off again, byte for byte.
+formulas = run.folder("formulas")
+risky = [record(last_name=b'=HYPERLINK("http://x.example","y")', first_name=b"+cmd|' /C calc'!A0",
+                notes=b"@SUM(1+1)*cmd|' /C calc'!A0", phone_number=b"+1 555-0100", city=b"-2+3"),
+         record(last_name=b"'quoted", first_name=b"-", notes=b"=", phone_number=b"-555 0100", city=b"Oslo")]
+with open(os.path.join(formulas, "QUORBEL.DAT"), "wb") as f:
+    f.write(data_file(risky, [b"=1+2", b"Golf"]))
+for fmt, columns in (("csv", {"Last Name": "last_name", "First Name": "first_name", "Notes": "notes",
+                              "Phone": "phone_number", "City": "city"}),
+                     ("google", {"Last Name": "last_name", "First Name": "first_name",
+                                 "Phone 1 - Value": "phone_number", "Address 1 - City": "city"})):
+    rc, out, err = run("-C", "formulas", "export", "--format", fmt)
+    rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"), newline="")))
+    check(rc == 0 and len(rows) == 2, f"{fmt} formulas: {rc} {err}")
+    for r, row in zip(risky, rows):
+        fields = split_record(r)
+        for column, name in columns.items():
+            want = formula_guarded(glyphs(fields[name]))
+            check(row[column] == want, f"{fmt} formulas: {column} {row[column]!r}, wanted {want!r}")
+    check(rows[0]["Phone" if fmt == "csv" else "Phone 1 - Value"] == "+1 555-0100",
+          f"{fmt}: a phone number stays as it is")
+    if fmt == "csv":
+        check(rows[0]["Category 1"] == "'=1+2", f"csv: a category name guarded: {rows[0]['Category 1']!r}")
+        with open(os.path.join(run.root, "formulas.csv"), "wb") as f:
+            f.write(out)
+        back = run.folder("formulas-back")
+        rc, _, err = run("-C", "formulas-back", "import", "formulas.csv")
+        got, got_names = read_list(back)
+        check(rc == 0 and sorted(got) == sorted(risky) and got_names[0] == b"=1+2", f"csv formulas back: {rc} {err} {got}")
+
+# --- Control characters from the file (ESC, BEL, an OSC that would set the
+# clipboard, NUL) never reach standard error raw: names, categories and
+# fields, the file's own name, and a reader's message quoting the file.
+hostile = run.folder("hostile")
+osc = "\x1b]52;c;aGk=\x07\x1b[2J"
+card = ("BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + osc + "Doe\x00x;Jane\x07;;;\r\nFN:Jane\r\n"
+        "CATEGORIES:" + osc + "Golf\r\nEMAIL:a@b.example\r\nADR:;;" + "1" * 50 + "\x1b[31m;" + osc +
+        ";;123456789;\r\nEND:VCARD\r\n")
+hostile_name = os.path.join(run.root, "evil\x1b[2J\x9b.vcf")
+with open(hostile_name, "wb") as f:
+    f.write(card.encode("utf-8") * 2)
+with open(os.path.join(run.root, "bad\x1b]0;x\x07.vcf"), "wb") as f:
+    f.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:\x1b[2J;x\r\n")
+for args in (["-C", "hostile", "import", "--dry-run", hostile_name],
+             ["-C", "hostile", "import", "--report", "report\x1b.txt", hostile_name],
+             ["-C", "hostile", "import", "bad\x1b]0;x\x07.vcf"],
+             ["-C", "hostile", "import", "missing\x1b[2J.vcf"],
+             ["-C", "hostile", "export", "--category", "\x1b[2J"]):
+    rc, _, err = run(*args)
+    raw = err.encode("utf-8", "surrogateescape")
+    bad = sorted({b for b in raw if (b < 0x20 and b != 0x0A) or b == 0x7F})
+    check(not bad and "\u009b" not in err and "\ufffd" not in err, f"{args[2:]}: control bytes {bad} in {err!r}")
+    check("^[" in err, f"{args[2:]}: the ESC is not shown as ^[: {err!r}")
+report = open(os.path.join(run.root, "report\x1b.txt"), "rb").read()
+check(b"\x1b" not in report and b"\x07" not in report and b"\x00" not in report, f"the report file: {report!r}")
 
 # --- Malformed files: the line, nothing written.
 for name, line in (("malformed_no_end.vcf", "line 6:"), ("malformed_quote.csv", "line 3:")):

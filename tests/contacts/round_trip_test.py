@@ -11,7 +11,7 @@ import stat
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import FIELDS, Run, check, data_file, finish, glyphs, need_vobject, random_field, read_list, record, \
+from common import FIELDS, Run, check, data_file, finish, formula_guarded, glyphs, need_vobject, random_field, read_list, record, \
     split_record  # noqa: E402
 
 need_vobject()
@@ -49,11 +49,11 @@ for fmt, file_name in (("vcard", "all.vcf"), ("vcard4", "all4.vcf"), ("csv", "al
         check(rows[0][:12] == ["Last Name", "First Name", "Middle Name", "Address", "City", "State", "Zip Code",
                                "Phone", "Birthday", "Notes", "Categories", "Category Numbers"], f"csv header {rows[0]}")
         check(len(rows) == 3413, f"csv: 3,412 rows ({len(rows) - 1})")
-        check(rows[1][12:20] == [glyphs(n) for n in names],
+        check(rows[1][12:20] == [formula_guarded(glyphs(n)) for n in names],
               "csv: the eight names on the first row")
         for r, row in zip(records, rows[1:]):
             fields = split_record(r)
-            want = [glyphs(fields[n]) for n, _ in FIELDS]
+            want = [formula_guarded(glyphs(fields[n])) for n, _ in FIELDS]
             if row[:10] != want or row[11] != "".join(str(k + 1) for k in range(8) if fields["categories"] >> k & 1):
                 check(False, f"csv row differs: {row[:12]} wanted {want}")
                 break
