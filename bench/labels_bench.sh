@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # 3,412 labels on Avery 5160 (114 sheets) to a PDF: Quorbel's labels job
-# beside glabels-3-batch doing the same merge onto the same sheet, from the
-# same addresses, in the same run. Reports the CPU time (user + system) and
-# the peak resident memory of each, the median of several runs, and the
-# ratios, which should be at most 1/20 for CPU and 1/10 for memory.
+# beside glabels-3-batch doing the same merge onto glabels-data's own 5160
+# template, from the same addresses, the two run in turn. Reports the CPU
+# time (user + system) and the peak resident memory of each, the median of
+# several rounds, and the ratios, which should be at most 1/20 for CPU and
+# 1/10 for memory; exits 1 when one is not.
 #
 #   bench/labels_bench.sh [path/to/quorbel] [runs]
 #
@@ -16,7 +17,7 @@ RUNS=${2:-5}
 for tool in glabels-3-batch pdfinfo python3; do
   command -v "$tool" >/dev/null || { echo "labels_bench: $tool is not installed (scripts/deps.sh bench)" >&2; exit 1; }
 done
-work=$(mktemp -d /tmp/quorbel-labels-bench.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorbel-labels-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The list, and the same three label lines as a CSV for glabels: the name
@@ -44,19 +45,25 @@ with open(sys.argv[1] + "/labels.csv", "w", newline="") as out:
     csv.writer(out).writerows(rows)
 PY
 
-# The glabels document: the sheet with Avery's published dimensions, one
-# text object of the three merged fields, DejaVu Sans 11 pt, shrunk to fit,
-# a tenth of an inch inside the label's edge: what Quorbel prints.
+# The glabels document: glabels-data's own Avery 5160 template, as gLabels
+# offers it, one text object of the three merged fields, DejaVu Sans 11 pt,
+# shrunk to fit, a tenth of an inch inside the label's edge: what Quorbel
+# prints on its 5160.
+templates=/usr/share/libglabels-3.0/templates/avery-us-templates.xml
+[ -r "$templates" ] || { echo "labels_bench: $templates is missing (glabels-data)" >&2; exit 1; }
+template=$(python3 - "$templates" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+m = re.search(r'<Template brand="Avery" part="5160".*?</Template>', text, re.S)
+if not m:
+    sys.exit("labels_bench: no Avery 5160 in " + sys.argv[1])
+print(m.group(0).replace(" _description=", " description="))
+PY
+) || exit 1
 cat >"$work/labels.glabels" <<XML
 <?xml version="1.0"?>
 <Glabels-document xmlns="http://glabels.org/xmlns/3.0/">
-  <Template brand="Avery" part="5160" size="US-Letter" description="Address Labels">
-    <Meta category="label"/>
-    <Label-rectangle id="0" width="2.625in" height="1in" round="0.0625in" x_waste="0in" y_waste="0in">
-      <Markup-margin size="0.1in"/>
-      <Layout nx="3" ny="10" x0="0.1875in" y0="0.5in" dx="2.75in" dy="1in"/>
-    </Label-rectangle>
-  </Template>
+  $template
   <Objects id="0" rotate="False">
     <Object-text x="0.1in" y="0.1in" w="2.425in" h="0.8in" justify="Left" valign="Center" auto_shrink="True"
                  a0="1" a1="0" a2="0" a3="1" a4="0" a5="0">
@@ -68,36 +75,34 @@ cat >"$work/labels.glabels" <<XML
 </Glabels-document>
 XML
 
-# Runs a command RUNS times; prints the median CPU seconds (user + system)
-# and the median peak resident KB, as the kernel counts them for the child.
-measure() {
-  local name=$1
-  shift
-  (cd "$work" && XDG_CONFIG_HOME="$work/config" python3 - "$RUNS" "$work/$name.err" "$@" <<'PY'
-import os, statistics, subprocess, sys
-runs, errors, command = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
-cpu, peak = [], []
+# The two in turn, round by round (quorbel, glabels, quorbel, glabels...),
+# so that a drift in the machine's speed weighs on both alike; prints for
+# each the median CPU seconds (user + system) and the median peak resident
+# KB, as the kernel counts them for the finished child.
+result=$(cd "$work" && XDG_CONFIG_HOME="$work/config" python3 - "$RUNS" "$work/run.err" \
+  "$QUORBEL labels --sheet avery-5160 -o $work/quorbel.pdf" \
+  "glabels-3-batch -o $work/glabels.pdf $work/labels.glabels" <<'PY'
+import os, shlex, shutil, statistics, subprocess, sys
+runs, errors, commands = int(sys.argv[1]), sys.argv[2], [shlex.split(c) for c in sys.argv[3:]]
+cpu = [[] for _ in commands]
+peak = [[] for _ in commands]
 for _ in range(runs):
-    with open(errors, "w") as err:
-        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=err)
-        _, status, usage = os.wait4(child.pid, 0)
-    if status != 0:
-        sys.stderr.write("labels_bench: %s failed:\n%s" % (command[0], open(errors).read()))
-        sys.exit(1)
-    cpu.append(usage.ru_utime + usage.ru_stime)
-    peak.append(usage.ru_maxrss)
-print("%.3f %d" % (statistics.median(cpu), statistics.median(peak)))
+    for k, command in enumerate(commands):
+        with open(errors, "w") as err:
+            child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=err)
+            _, status, usage = os.wait4(child.pid, 0)
+        if status != 0:
+            sys.stderr.write("labels_bench: %s failed:\n%s" % (command[0], open(errors).read()))
+            sys.exit(1)
+        cpu[k].append(usage.ru_utime + usage.ru_stime)
+        peak[k].append(usage.ru_maxrss)
+print(" ".join("%.3f %d" % (statistics.median(c), statistics.median(p)) for c, p in zip(cpu, peak)))
 PY
-  )
-}
-
-result=$(measure quorbel "$QUORBEL" labels --sheet avery-5160 -o "$work/quorbel.pdf") || exit 1
-read -r qc qm <<<"$result"
-result=$(measure glabels glabels-3-batch -o "$work/glabels.pdf" "$work/labels.glabels") || exit 1
-read -r gc gm <<<"$result"
+) || exit 1
+read -r qc qm gc gm <<<"$result"
 qp=$(pdfinfo "$work/quorbel.pdf" | sed -n 's/^Pages: *//p')
 gp=$(pdfinfo "$work/glabels.pdf" | sed -n 's/^Pages: *//p')
-echo "3,412 labels on Avery 5160, median of $RUNS runs"
+echo "3,412 labels on Avery 5160, median of $RUNS rounds"
 awk -v qc="$qc" -v gc="$gc" -v qm="$qm" -v gm="$gm" -v qp="$qp" -v gp="$gp" 'BEGIN {
   printf "%-16s %8s %10s %6s\n", "", "CPU s", "peak MB", "pages"
   printf "%-16s %8.3f %10.1f %6s\n", "quorbel", qc, qm / 1024, qp

@@ -3,8 +3,10 @@
 #
 #   - peak RSS and CPU time (user + system) of a start and a quit in a real
 #     terminal (tmux, 80x25), each program run in turn, the median of RUNS;
-#   - the shared libraries each program loads, and that quorbel's include no
-#     CUPS, GnuTLS, Kerberos, Avahi, cairo or pango library;
+#   - the shared libraries each running program has mapped (from
+#     /proc/PID/maps, the loader and quorbel's own module included), and
+#     that quorbel's include no TLS, Kerberos, LDAP, curl, CUPS, Avahi,
+#     cairo, pango or libm library;
 #   - the read and write calls of quorbel's load and save (strace);
 #   - the load and save of the list in process (the store benchmarks).
 #
@@ -12,8 +14,10 @@
 #
 # QUORBEL names the program (build/quorbel, built with `make` when missing);
 # BENCH_BUILD the benchmarks' build folder (build-bench, built when missing).
-# The figures are printed; the files behind them stay in the folder named
-# at the end.
+# The figures are printed; the files behind them go in a folder under
+# $TMPDIR (/tmp if unset), removed at the end. Exits 1 when a figure
+# misses its bound (peak RSS and CPU at most abook's, peak RSS under
+# 3.5 MB) or quorbel maps a library it must not.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -24,10 +28,10 @@ quorbel=${QUORBEL:-$root/build/quorbel}
 quorbel=$(realpath "$quorbel")
 bench_build=$(realpath -m "${BENCH_BUILD:-$root/build-bench}")
 abook=$(command -v abook)
-work=$(mktemp -d /tmp/quorbel-startup-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorbel-startup-XXXXXX")
 socket="quorbel-startup-$$"
 tm() { TERM=xterm tmux -L "$socket" "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true' EXIT
+trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 mkdir -p "$work/list" "$work/home"
 
 # ---- The list: 3,412 people, the same in both programs' files ----------------
@@ -143,13 +147,33 @@ start() {
   tm new-session -d -x 80 -y 25 -c "$work/list" "env HOME=$work/home LANG=C.UTF-8 $*"
 }
 
-# One start and quit of each; the figures go to the file named.
+# The shared libraries the program named $1, running in the pane, has
+# mapped: every file of /proc/PID/maps named as a shared object (the
+# loader, the program's modules and what they load), one a line.
+mapped_libraries() {
+  local pids pid found=
+  pids=$(tm display-message -p '#{pane_pid}')
+  while [ -n "$pids" ] && [ -z "$found" ]; do
+    local next=
+    for pid in $pids; do
+      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ] && { found=$pid; break; }
+      next="$next $(pgrep -P "$pid" || true)"
+    done
+    pids=$(echo $next)
+  done
+  [ -n "$found" ] || { echo "startup.sh: no $1 process" >&2; exit 1; }
+  awk '$6 ~ /\.so(\.[0-9.]+)?$/ { print $6 }' "/proc/$found/maps" | sort -u
+}
+
+# One start and quit of each; the figures go to the file named, and with
+# a second file, the libraries mapped to that one.
 run_quorbel() {
   rm -f "$1"
   start "$work/rusage" "$1" "$quorbel"
   wait_for "press any key to begin"
   tm send-keys Space
   wait_for "Records     : 3412"
+  [ -z "${2:-}" ] || mapped_libraries quorbel >"$2"
   tm send-keys Escape
   wait_for "quit [y/n]?"
   tm send-keys y Enter
@@ -159,6 +183,7 @@ run_abook() {
   rm -f "$1"
   start "$work/rusage" "$1" "$abook" --datafile "$work/addressbook"
   wait_for "0/3412"
+  [ -z "${2:-}" ] || mapped_libraries abook >"$2"
   # Quit without saving: abook rewrites its file on a plain quit.
   tm send-keys Q
   wait_for "Quit without saving"
@@ -170,8 +195,14 @@ echo "startup.sh: $runs runs of each (and one not counted), in turn; $quorbel ag
 : >"$work/quorbel.runs"
 : >"$work/abook.runs"
 for i in $(seq 0 "$runs"); do
-  run_quorbel "$work/q.one"
-  run_abook "$work/a.one"
+  # The libraries are read in the run not counted.
+  if [ "$i" -eq 0 ]; then
+    run_quorbel "$work/q.one" "$work/quorbel.libraries"
+    run_abook "$work/a.one" "$work/abook.libraries"
+  else
+    run_quorbel "$work/q.one"
+    run_abook "$work/a.one"
+  fi
   if [ "$i" -gt 0 ]; then
     cat "$work/q.one" >>"$work/quorbel.runs"
     cat "$work/a.one" >>"$work/abook.runs"
@@ -206,7 +237,8 @@ strace_run load
 strace_run save c 1 Enter Friends Enter
 
 # ---- The report ----------------------------------------------------------------
-python3 - "$work" "$runs" "$quorbel" "$abook" <<'PY'
+status=0
+python3 - "$work" "$runs" "$quorbel" "$abook" <<'PY' || status=1
 import re, statistics, sys
 work, runs, quorbel, abook = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 
@@ -229,8 +261,9 @@ for key, label, unit in (("rss", "peak RSS", "MB"), ("cpu", "CPU user+sys", "ms"
     print(f"  {label:14} {cell(q):>24} {cell(a):>24}")
 print(f"  ratio quorbel/abook: peak RSS {q['rss'][0] / a['rss'][0]:.2f}, CPU {q['cpu'][0] / a['cpu'][0]:.2f}")
 verdict = lambda ok: "yes" if ok else "NO"
-print(f"  peak RSS at most abook's: {verdict(q['rss'][0] <= a['rss'][0])}; "
-      f"under 3.5 MB: {verdict(q['rss'][0] < 3.5)}; CPU at most abook's: {verdict(q['cpu'][0] <= a['cpu'][0])}")
+bounds = (q['rss'][0] <= a['rss'][0], q['rss'][0] < 3.5, q['cpu'][0] <= a['cpu'][0])
+print(f"  peak RSS at most abook's: {verdict(bounds[0])}; "
+      f"under 3.5 MB: {verdict(bounds[1])}; CPU at most abook's: {verdict(bounds[2])}")
 
 def calls(name):
     total = {"read": 0, "write": 0}
@@ -253,23 +286,23 @@ for name, what in (("load", "without a change (the load)"), ("save", "with a cha
     total, on_list, nbytes = calls(name)
     print(f"  {what}: {total['read']} reads, {total['write']} writes in all; on the list's files "
           f"{on_list['read']} reads ({nbytes['read']} bytes), {on_list['write']} writes ({nbytes['write']} bytes)")
+sys.exit(0 if all(bounds) else 1)
 PY
 
 echo
-echo "Shared libraries (ldd):"
-forbidden='cups|gnutls|krb5|k5crypto|gssapi|avahi|cairo|pango'
-# The full-screen program is quorbel and the module it opens.
-full_screen_libraries() {
-  { ldd "$quorbel"; ldd "$(dirname "$quorbel")/quorbel-screen.so"; } | awk '/=>/ {print $1}' | sort -u
-}
-echo "  quorbel: $(full_screen_libraries | wc -l) ($(full_screen_libraries | tr '\n' ' '))"
-echo "  abook:   $(ldd "$abook" | grep -c '=>') ($(ldd "$abook" | awk '/=>/ {print $1}' | tr '\n' ' '))"
-if full_screen_libraries | grep -Ei "$forbidden"; then
-  echo "  FAIL: quorbel loads a library it should only load when it prints or draws"
+echo "Shared libraries mapped by the running program (/proc/PID/maps):"
+names() { xargs -r -n1 basename <"$1" | tr '\n' ' '; }
+echo "  quorbel: $(wc -l <"$work/quorbel.libraries") ($(names "$work/quorbel.libraries"))"
+echo "  abook:   $(wc -l <"$work/abook.libraries") ($(names "$work/abook.libraries"))"
+# TLS, Kerberos, LDAP, curl, CUPS, Avahi, cairo, pango and libm: what only
+# printing, drawing or syncing may bring in, and libm, which the screen
+# does not need.
+forbidden='/lib(gnutls|ssl|crypto|krb5|k5crypto|gssapi|ldap|lber|curl|cups|avahi|cairo|pango|m)[.-]'
+if grep -E "$forbidden" "$work/quorbel.libraries"; then
+  echo "  FAIL: the full-screen start maps a library it must not"
   status=1
 else
-  echo "  quorbel loads no CUPS, GnuTLS, Kerberos, Avahi, cairo or pango library"
-  status=0
+  echo "  quorbel maps no TLS, Kerberos, LDAP, curl, CUPS, Avahi, cairo, pango or libm library"
 fi
 
 # ---- The load and save in process -----------------------------------------------
@@ -280,6 +313,5 @@ if [ ! -x "$bench_build/quorbel_bench" ]; then
 fi
 (cd "$work" && "$bench_build/quorbel_bench" --benchmark_filter='BM_(Load|Read|Save)FullList' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null)
-echo
-echo "The runs, the traces and the lists are in $work"
+[ "$status" -eq 0 ] || echo "startup.sh: a figure missed its bound" >&2
 exit $status

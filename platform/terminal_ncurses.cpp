@@ -167,6 +167,12 @@ bool terminal_open_on(const char* type, FILE* out, FILE* in) {
   if (!term_screen) return false;
   term_out = out;
   set_term(term_screen);
+  // ncurses 6.4 flushes its output at every cursor movement until the
+  // screen has once been left and taken up again, so that a full draw goes
+  // out in one write a line or a gap; left here, before anything is drawn,
+  // the first refresh takes the screen up again and a draw goes out in a
+  // few writes of its buffer. The terminal is shown the same.
+  endwin();
   raw();
   noecho();
   nonl();

@@ -6,11 +6,36 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <pugixml.hpp>
 
 #include "platform/io.h"
 #include "platform/text.h"
 #include "sheets/length.h"
+
+// pugixml's XPath, which Quorbel never runs, names the C library's fmod for
+// its `mod` operator, and fmod lives in libm, which nothing else of the
+// full-screen module needs. This exact fmod (the remainder of x / y
+// truncated towards zero, without the errno of a domain error) takes its
+// place inside each module (whose version script keeps it local), so that
+// no start loads libm.
+extern "C" double fmod(double x, double y) noexcept {
+  if (std::isnan(x) || std::isnan(y) || std::isinf(x) || y == 0) return std::numeric_limits<double>::quiet_NaN();
+  double r = std::fabs(x);
+  double a = std::fabs(y);
+  if (std::isinf(y) || r < a) return x;
+  // Long division in binary, by a times powers of two (each exact): while
+  // r < 2 * step, subtracting step when it fits is exact, the two being
+  // within a factor of two of each other.
+  double step = a;
+  while (step <= r / 2) step *= 2;
+  for (;;) {
+    if (step <= r) r -= step;
+    if (step == a) break;
+    step /= 2;
+  }
+  return std::copysign(r, x);
+}
 
 namespace {
 

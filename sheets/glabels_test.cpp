@@ -1,11 +1,15 @@
 #include "sheets/glabels.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "sheets/length.h"
 
@@ -175,4 +179,33 @@ TEST(Glabels, TheSystemTemplates) {
     EXPECT_GT(labels_per_sheet(sheet), 0) << sheet.name;
     EXPECT_GT(sheet.page_width, 0) << sheet.name;
   }
+}
+
+// The modules' own fmod (for pugixml) gives what the C library's libm
+// gives, to the bit, across magnitudes, signs, subnormals and the special
+// cases.
+TEST(Glabels, OwnFmodIsTheMathLibrarys) {
+  void* libm = dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(libm, nullptr);
+  auto libm_fmod = reinterpret_cast<double (*)(double, double)>(dlsym(libm, "fmod"));
+  ASSERT_NE(libm_fmod, nullptr);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double cases[][2] = {
+      {5.5, 2},      {-5.5, 2},     {5.5, -2},      {-5.5, -2},     {7, 7},        {-0.0, 1},
+      {0.0, -3},     {1e300, 3},    {1e308, 1e-308}, {3, 1e300},    {0.1, 0.01},   {1e-310, 3e-320},
+      {1, 4.9e-324}, {123.456, 0.1}, {2.5e15, 0.3},  {inf, 1},      {1, 0},        {1, inf},
+      {-2, -inf},    {nan, 1},      {1, nan},       {-inf, -inf},
+  };
+  for (const auto& c : cases) {
+    volatile double x = c[0], y = c[1];  // no folding at compile time
+    double own = fmod(x, y);
+    double real = libm_fmod(x, y);
+    if (std::isnan(real)) {
+      EXPECT_TRUE(std::isnan(own)) << x << " mod " << y;
+    } else {
+      EXPECT_EQ(std::memcmp(&own, &real, sizeof own), 0) << x << " mod " << y << ": " << own << " against " << real;
+    }
+  }
+  dlclose(libm);
 }

@@ -279,9 +279,13 @@ std::string pwg_media_name(double width, double height) {
   for (const Named& n : kNamed) {
     if (std::fabs(n.width - w) < 1 && std::fabs(n.height - h) < 1) return n.name;
   }
+  // To a tenth of a millimetre, rounded half up (the lengths are positive),
+  // without libm's round: the full-screen module loads no libm.
+  auto tenths = [](double points) {
+    return static_cast<double>(static_cast<long long>(points / kPointsPerMm * 10 + 0.5)) / 10;
+  };
   char size[64];
-  std::snprintf(size, sizeof size, "%gx%gmm", std::round(w / kPointsPerMm * 10) / 10,
-                std::round(h / kPointsPerMm * 10) / 10);
+  std::snprintf(size, sizeof size, "%gx%gmm", tenths(w), tenths(h));
   return std::string("custom_") + size + "_" + size;
 }
 

@@ -34,6 +34,17 @@ start_quorbel
 wait_for "press any key to begin"
 type_keys Space
 wait_for "Records     : 0003"
+# A start maps what the screen needs and no more: no libm, and none of the
+# printing, drawing or network libraries (the sanitizers' runtime brings
+# libm with it, so there only the others count).
+pid=$(quorbel_pid)
+[ -n "$pid" ] || fail "no quorbel process"
+mapped=$(awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps" | sort -u)
+unwanted="libcups libgnutls libssl libcrypto libkrb5 libgssapi libldap libcurl libcairo libpango"
+grep -q '/libasan' <<<"$mapped" || unwanted="libm $unwanted"
+for lib in $unwanted; do
+  ! grep -q "/$lib[.-]" <<<"$mapped" || fail "a start maps $lib: $(grep "/$lib[.-]" <<<"$mapped" | tr '\n' ' ')"
+done
 screen | grep -qF "Last Update : <03/15/1988 - 14:05>" || fail "last update stamp"
 screen | grep -qF "[ Record: 1 ]" || fail "record 1 first"
 screen | grep -qF "Name   : Able, Ann " || fail "record 1 name"
