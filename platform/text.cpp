@@ -72,6 +72,16 @@ void append_hex_bytes(const void* bytes, size_t size, std::string& out) {
   put_hex_bytes(bytes, size, &out[at]);
 }
 
+bool parse_decimal(std::string_view text, size_t max_digits, uint64_t& value) {
+  if (text.empty() || text.size() > max_digits || max_digits > 19) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
 bool parse_hex64(std::string_view text, uint64_t& value) {
   if (text.size() != 16) return false;
   value = 0;

@@ -31,6 +31,10 @@ void append_utf8(char32_t code, std::string& out);
 // A 64-bit number as 16 small hex digits, appended; and read back from
 // exactly 16 of them (false for anything else).
 void append_hex64(uint64_t value, std::string& out);
+// A number of at most `max_digits` decimal digits and nothing else; false
+// for anything else (an empty text, a sign, a blank).
+bool parse_decimal(std::string_view text, size_t max_digits, uint64_t& value);
+
 // Bytes as two small hex digits each, written at `to` (room for 2 * size)
 // or appended.
 void put_hex_bytes(const void* bytes, size_t size, char* to);

@@ -46,3 +46,12 @@ TEST(HexBytes, TwoDigitsAByteInOrder) {
   append_hex_bytes(bytes, sizeof bytes, out);
   EXPECT_EQ("x000fa0ff", out);
 }
+
+TEST(Decimal, DigitsAndNothingElse) {
+  uint64_t v = 7;
+  EXPECT_TRUE(parse_decimal("0", 3, v));
+  EXPECT_EQ(0u, v);
+  EXPECT_TRUE(parse_decimal("3412", 4, v));
+  EXPECT_EQ(3412u, v);
+  for (const char* bad : {"", "12345", "-1", "+1", " 1", "1 ", "1a"}) EXPECT_FALSE(parse_decimal(bad, 4, v)) << bad;
+}

@@ -90,15 +90,10 @@ struct Digest {
   }
 };
 
-
-
 bool parse_count(std::string_view text, uint32_t& value) {
-  if (text.empty() || text.size() > 9) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
+  uint64_t v = 0;
+  if (!parse_decimal(text, 9, v)) return false;
+  value = static_cast<uint32_t>(v);
   return true;
 }
 

@@ -24,12 +24,9 @@ constexpr const char* kMagic = "QUORBEL CARDS 2 ";
 constexpr off_t kCardsFileMax = static_cast<off_t>(4) << 30;
 
 bool parse_size(std::string_view text, size_t& value) {
-  if (text.empty() || text.size() > 10) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<size_t>(c - '0');
-  }
+  uint64_t v = 0;
+  if (!parse_decimal(text, 10, v)) return false;
+  value = static_cast<size_t>(v);
   return true;
 }
 
