@@ -110,6 +110,7 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
   }
   const bool google = r.layout == CsvLayout::GoogleCurrent || r.layout == CsvLayout::GoogleOld;
   const bool quorbel = r.layout == CsvLayout::Quorbel;
+  c.quorbel_own = quorbel;
   for (size_t i = 0; i < count; ++i) {
     const CsvColumn& col = r.columns[i];
     std::string_view v = csv_cell(r, i);

@@ -37,6 +37,7 @@ struct ContactReader {
   std::string scratch;
   std::string label;       // the first LABEL of the card
   bool has_label = false;  // whether the card has had one
+  bool quorbel_file = false;  // a card so far carried Quorbel's own properties (its exports' first card does)
 
   // CSV
   CsvLayout layout = CsvLayout::Other;

@@ -2,14 +2,16 @@
 in and comes out whole (read by vobject, value for value); an export split
 one file a card is listed by khard; files in the shapes real exports have
 (an iPhone's CR CR LF lines, a tel: URI with
-an extension, Android's own groups, vCard 2.1's quoted-printable) read
-right; a card whose UID the list has is a duplicate."""
+an extension, Android's own groups, vCard 2.1's quoted-printable, blanks
+around a value's parts) read right, while Quorbel's own exports keep the
+blanks of the record's fields; a card whose UID the list has is a
+duplicate."""
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Run, check, finish, need_vobject, read_list, split_record  # noqa: E402
+from common import Run, check, data_file, finish, need_vobject, read_list, record, split_record  # noqa: E402
 
 need_vobject()
 import vobject  # noqa: E402
@@ -90,6 +92,35 @@ check(rc == 0, f"the user's category is one ({err})")
 for group in ("My Contacts", "Starred in Android"):
     rc, _, err = run("export", "--category", group, cwd=folder)
     check(rc == 2, f"Android's own group {group!r} is no category ({rc})")
+
+# Blanks around a card's parts are another program's layout: they go, and
+# the card keeps them.
+folder = run.folder("blanks")
+rc, _, err = run("import", fixture("blanks_around.vcf"), cwd=folder)
+check(rc == 0 and "postcodes cut" not in err, f"a card with blanks around its parts imports ({rc}: {err})")
+bea = split_record(read_list(folder)[0][0])
+want = {"last_name": b"Blank", "first_name": b"Bea", "address": b"12 Elm St", "city": b"Springfield",
+        "state": b"IL", "zip_code": b"62704"}
+check({k: bea[k] for k in want} == want, f"the parts without their blanks ({bea})")
+check(crlf is not None and crlf["zip_code"] == b"94043", f"the iPhone's folded ZIP whole ({crlf})")
+rc, out, err = run("export", cwd=folder)
+check(rc == 0 and "; Springfield ;" in out.decode("utf-8").replace("\r\n ", ""), "the card keeps its blanks")
+
+# Quorbel's own export keeps every byte of every field, blanks included,
+# for a record in a category and one in none.
+spaced = [record(last_name=" Spaced ", first_name="Ann ", address=" 1 Elm", city=" Spring  ", state=" X",
+                 zip_code=" 123 ", notes=" a note ", categories=1),
+          record(last_name="Tabbed", first_name=" Bo", city="Oslo ", zip_code="0150 ")]
+own = run.folder("own")
+with open(os.path.join(own, "QUORBEL.DAT"), "wb") as f:
+    f.write(data_file(spaced, ["Club"]))
+for fmt in ("vcard", "vcard4", "csv"):
+    rc, _, err = run("export", "--format", fmt, "-o", "own." + fmt, cwd=own)
+    back = run.folder("own-back-" + fmt)
+    rc2, _, err2 = run("-C", back, "import", os.path.join(own, "own." + fmt), cwd=own)
+    check(rc == 0 and rc2 == 0, f"{fmt}: export and import ({err} {err2})")
+    check(sorted(read_list(back)[0]) == sorted(spaced), f"{fmt}: the blanks come back byte for byte "
+          f"{[split_record(r) for r in read_list(back)[0]]}")
 
 # khard lists an export split one file a card, as vdirsyncer keeps them.
 khard = subprocess.run(["sh", "-c", "command -v khard"], capture_output=True, text=True).stdout.strip()
