@@ -93,6 +93,15 @@ for group in ("My Contacts", "Starred in Android"):
     rc, _, err = run("export", "--category", group, cwd=folder)
     check(rc == 2, f"Android's own group {group!r} is no category ({rc})")
 
+# The groups Google and Android give every contact are no categories, in
+# Google's CSV ("* myContacts ::: * starred") and in its vCards.
+folder = run.folder("groups")
+rc, _, err = run("import", fixture("google_groups.csv"), fixture("google_groups.vcf"), cwd=folder)
+records, names = read_list(folder)
+check(rc == 0 and len(records) == 2, f"Google's files import ({rc}: {err})")
+check(names == [b"Choir"] + [b""] * 7, f"only the user's group is a category: {names}")
+check(all(split_record(r)["categories"] == 1 for r in records), "both in it")
+
 # Blanks around a card's parts are another program's layout: they go, and
 # the card keeps them.
 folder = run.folder("blanks")
