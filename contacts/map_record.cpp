@@ -197,6 +197,8 @@ void clear_mapped(MappedContact& m) {
   m.replaced_text.clear();
   m.lost = 0;
   m.no_slot.clear();
+  m.whole_slots = 0;
+  m.cut_categories.clear();
 }
 
 void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {

@@ -14,6 +14,7 @@ const char* const kReportLines[kReportKinds] = {
     "postcodes cut to 5 characters",
     "characters replaced",
     "categories that found no slot",
+    "category names cut to 10 characters that fell together",
     "contacts with details a record has no place for",
 };
 

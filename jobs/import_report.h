@@ -9,7 +9,17 @@
 #include <vector>
 
 // The kinds of case, one line of the report each, in the report's order.
-enum ReportKind { kDuplicates, kNoName, kShortened, kPostcodes, kReplaced, kNoSlot, kNotKept, kReportKinds };
+enum ReportKind {
+  kDuplicates,
+  kNoName,
+  kShortened,
+  kPostcodes,
+  kReplaced,
+  kNoSlot,
+  kFellTogether,
+  kNotKept,
+  kReportKinds
+};
 
 struct ImportReport {
   bool every_case = false;         // --report FILE: all of them, not only the first few

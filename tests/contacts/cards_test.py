@@ -102,6 +102,16 @@ check(rc == 0 and len(records) == 2, f"Google's files import ({rc}: {err})")
 check(names == [b"Choir"] + [b""] * 7, f"only the user's group is a category: {names}")
 check(all(split_record(r)["categories"] == 1 for r in records), "both in it")
 
+# Names that only their first 10 characters bring together are told, with
+# the names, on standard error and in the report file.
+folder = run.folder("volunteers")
+rc, _, err = run("import", "--report", "report.txt", fixture("volunteers.vcf"), cwd=folder)
+line = "category names cut to 10 characters that fell together: 2 (Volunteers: Volunteers 2024, Volunteers 2025)"
+check(rc == 0 and "quorbel: import: " + line + "\n" in err, f"the names that fell together told: {err}")
+report = open(os.path.join(folder, "report.txt"), encoding="utf-8").read()
+check("category names cut to 10 characters that fell together:\n  Volunteers: Volunteers 2024, Volunteers 2025\n"
+      in report, f"and in the report file:\n{report}")
+
 # Blanks around a card's parts are another program's layout: they go, and
 # the card keeps them.
 folder = run.folder("blanks")
