@@ -5,6 +5,7 @@
 #include "contacts/categories.h"
 #include "contacts/charset.h"
 #include "contacts/contact_reader.h"
+#include "contacts/csv_reader.h"
 #include "contacts/map_record.h"
 #include "contacts/transliterate.h"
 #include "platform/cp437.h"
@@ -60,29 +61,20 @@ bool extra_categories(const std::vector<std::string>& options, CategoryTable& ta
   return true;
 }
 
-// A case for each slot that names of different length-cut spellings went
-// to, or a cut name and the slot's own: the slot's name, then the names,
-// the first few of them unless the report keeps every case.
+// A case for each slot that names went to cut to 10 characters, with a
+// name of another spelling, or with the slot's own name: the slot's name,
+// then the names.
 void report_fallen_together(const SlotNames& slot_names, const CategoryTable& table, ImportReport& report) {
-  constexpr size_t kNamesShown = 4;
   for (int k = 0; k < kCategoryCount; ++k) {
     const std::vector<CutCategory>& cut = slot_names.cut[k];
     bool whole = (slot_names.whole & (1u << k)) != 0;
-    size_t n = cut.size() + (whole ? 1 : 0);
-    if (cut.empty() || n < 2) continue;
+    if (cut.empty() || cut.size() + (whole ? 1 : 0) < 2) continue;
     std::string slot;
     append_field_utf8(table.names[k], sizeof table.names[k], slot);
-    std::string names;
-    size_t shown = 0;
-    auto name = [&](const std::string& text) {
-      if (!report.every_case && shown == kNamesShown) return;
-      if (shown++ > 0) names.append(", ");
-      names.append(text);
-    };
-    if (whole) name(slot);
-    for (const CutCategory& c : cut) name(c.name);
-    if (shown < n) names.append(" and ").append(std::to_string(n - shown)).append(" more");
-    add_case(report, kFellTogether, static_cast<long>(n), slot, names);
+    std::vector<std::string> names;
+    if (whole) names.push_back(slot);
+    for (const CutCategory& c : cut) names.push_back(c.name);
+    add_case(report, kFellTogether, static_cast<long>(names.size()), slot, names_of_case(report, names));
   }
 }
 
@@ -108,6 +100,13 @@ void report_record(const AddressRecord& record, const MappedContact& mapped, Imp
   }
   if (mapped.lost != 0)
     add_case(report, kNotKept, 1, named(kNotKept), keeps_case(report, kNotKept) ? lost_text(mapped.lost) : "");
+}
+
+// A case for a CSV file with columns that held something no role reads:
+// the file, then the columns.
+void report_columns_not_read(const std::string& file, const ContactReader& reader, ImportReport& report) {
+  std::vector<std::string> columns = csv_columns_not_read(reader);
+  if (!columns.empty()) add_case(report, kColumnsNotRead, static_cast<long>(columns.size()), file, names_of_case(report, columns));
 }
 
 // What the reading of a file needs from one contact to the next.
@@ -189,6 +188,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
     plan.error = file.name + ": no contacts in the file";
     return false;
   }
+  if (r.reader.format == ContactFormat::Csv) report_columns_not_read(file.name, r.reader, plan.report);
   std::string line = file.name + ": " + std::to_string(contacts) + (contacts == 1 ? " contact, " : " contacts, ") +
                      contact_format_name(r.reader.format);
   if (r.reader.format == ContactFormat::Csv) line.append(" (").append(csv_layout_name(r.reader.layout)).append(")");

@@ -94,8 +94,10 @@ TEST(ImportPlan, CategoryNamesCutTogetherAreTold) {
        "Choir memb: Choir membership, Choir members"},
       {"", {}, card("A", "Volunteers 2024,Short"), 0, nullptr},
       {"", {}, card("A", "V\xC3\xA9lo club 2024,Velo club 2025"), 0, nullptr},  // "V\x82lo club" is not "Velo club"
-      {"", {}, card("A", "Ab1234567890,Ab1234567891,Ab1234567892") + card("B", "Ab1234567893,Ab1234567894,AB12345678"),
-       6, "Ab12345678: Ab12345678, Ab1234567890, Ab1234567891, Ab1234567892 and 2 more"},
+      {"", {}, card("A", "Ab1234567890,Ab1234567891,Ab1234567892,Ab1234567893,Ab1234567894") +
+                   card("B", "Ab1234567895,Ab1234567896,Ab1234567897,Ab1234567898,Ab1234567899,AB12345678"),
+       11, "Ab12345678: Ab12345678, Ab1234567890, Ab1234567891, Ab1234567892, Ab1234567893, Ab1234567894, "
+           "Ab1234567895, Ab1234567896 and 3 more"},
   };
   for (const Case& c : cases) {
     ImportTarget target{};

@@ -3,9 +3,11 @@ in and comes out whole (read by vobject, value for value); an export split
 one file a card is listed by khard; files in the shapes real exports have
 (an iPhone's CR CR LF lines, a tel: URI with
 an extension, Android's own groups, vCard 2.1's quoted-printable, blanks
-around a value's parts) read right, while Quorbel's own exports keep the
-blanks of the record's fields; a card whose UID the list has is a
-duplicate."""
+around a value's parts, Google's and Android's own groups, category names
+that fall together when cut, CSV columns no one reads, every program's
+name for a postcode column) read right or are told, while Quorbel's own
+exports keep the blanks of the record's fields; a card whose UID the list
+has is a duplicate."""
 import os
 import subprocess
 import sys
@@ -111,6 +113,22 @@ check(rc == 0 and "quorbel: import: " + line + "\n" in err, f"the names that fel
 report = open(os.path.join(folder, "report.txt"), encoding="utf-8").read()
 check("category names cut to 10 characters that fell together:\n  Volunteers: Volunteers 2024, Volunteers 2025\n"
       in report, f"and in the report file:\n{report}")
+
+# Every CSV column that held something no field reads is told, by the
+# file, on standard error and in the report file; a postcode column is
+# read by any program's name for it.
+folder = run.folder("csv")
+rc, _, err = run("import", "--report", "report.txt", fixture("thunderbird_custom.csv"), fixture("home_zip.csv"),
+                 cwd=folder)
+line = (f"CSV columns not read, what they held left out: 4 ({fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
+        "Custom 3, Custom 4)")
+check(rc == 0 and f"quorbel: import: {line}\n" in err, f"the columns not read told: {err}")
+check("home_zip.csv:" not in err.split("records added")[-1], f"a file whose columns were all read is not named: {err}")
+report = open(os.path.join(folder, "report.txt"), encoding="utf-8").read()
+check(f"CSV columns not read, what they held left out:\n  {fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
+      "Custom 3, Custom 4\n" in report, f"and in the report file:\n{report}")
+zips = {split_record(r)["last_name"]: split_record(r)["zip_code"] for r in read_list(folder)[0]}
+check(zips == {b"Ivanova": b"12500", b"Smit": b"3511", b"Roundcube": b"62704"}, f"Home ZipCode and Home Zip read: {zips}")
 
 # Blanks around a card's parts are another program's layout: they go, and
 # the card keeps them.
