@@ -130,6 +130,13 @@ check(f"CSV columns not read, what they held left out:\n  {fixture('thunderbird_
 zips = {split_record(r)["last_name"]: split_record(r)["zip_code"] for r in read_list(folder)[0]}
 check(zips == {b"Ivanova": b"12500", b"Smit": b"3511", b"Roundcube": b"62704"}, f"Home ZipCode and Home Zip read: {zips}")
 
+# The manual page says what these report lines tell.
+with open(os.path.join(os.path.dirname(FIXTURES), "..", "..", "doc", "quorbel.1"), encoding="utf-8") as f:
+    manual = " ".join(f.read().split())
+for words in ("category names cut to 10 characters that fell together", "CSV columns not read", "Custom 1",
+              "Volunteers 2024", "Blanks around a part of a name or an address", "Starred in Android"):
+    check(words in manual, f"the manual page says {words!r}")
+
 # Blanks around a card's parts are another program's layout: they go, and
 # the card keeps them.
 folder = run.folder("blanks")
