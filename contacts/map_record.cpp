@@ -118,9 +118,9 @@ inline unsigned char upper_pc(unsigned char c) { return static_cast<unsigned cha
 // and go. Quorbel's own files hold the record's fields byte for byte, so
 // there they stay, unless the part is longer than its field with them and
 // would lose its end for them.
-std::string_view fitted(const Contact& c, std::string_view text, size_t width, std::string& scratch) {
+std::string_view fitted_with_blanks(const Contact& c, std::string_view text, size_t width, std::string& scratch) {
   std::string_view trimmed = trim_blanks(text);
-  if (!c.quorbel_own || trimmed.size() == text.size()) return trimmed;
+  if (!c.quorbel_own) return trimmed;
   size_t n = text.size();
   if (!printable_ascii(text)) {
     scratch.clear();
@@ -128,6 +128,13 @@ std::string_view fitted(const Contact& c, std::string_view text, size_t width, s
     n = scratch.size();
   }
   return n <= width ? text : trimmed;
+}
+
+// Inline for what most parts are: without blanks around them.
+inline bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
+inline std::string_view fitted(const Contact& c, std::string_view text, size_t width, std::string& scratch) {
+  if (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()))) return text;
+  return fitted_with_blanks(c, text, width, scratch);
 }
 
 // The same for each part of an address.

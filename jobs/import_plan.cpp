@@ -20,13 +20,10 @@ namespace {
 struct SlotNames {
   CategoryMask whole = 0;  // a name went to it whole, or the list had named it before
   std::vector<CutCategory> cut[kCategoryCount];  // one a name, letter case aside
+  std::unordered_set<std::string> folded[kCategoryCount];  // those names in small letters
 
   void add(const CutCategory& c) {
-    std::vector<CutCategory>& names = cut[c.slot];
-    std::string folded = ascii_lowered(c.pc);
-    for (const CutCategory& n : names)
-      if (ascii_lowered(n.pc) == folded) return;
-    names.push_back(c);
+    if (folded[c.slot].insert(ascii_lowered(c.pc)).second) cut[c.slot].push_back(c);
   }
   void add(const MappedContact& m) {
     whole |= m.whole_slots;
