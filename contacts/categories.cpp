@@ -61,19 +61,22 @@ CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedCo
         equals_ascii_nocase(n, "MY CONTACTS") || equals_ascii_nocase(n, "STARRED IN ANDROID"))
       continue;
     // Plain ASCII is the list's text as it is.
-    int k;
-    if (printable_ascii(n)) {
-      k = category_slot(table, n);
-    } else {
+    std::string_view pc_name = n;
+    if (!printable_ascii(n)) {
       pc.clear();
       m.replaced += transliterate_to_pc(n, pc, &m.replaced_text);
-      k = category_slot(table, pc);
+      pc_name = pc;
     }
+    int k = category_slot(table, pc_name);
     if (k < 0) {
       if (!m.no_slot.empty()) m.no_slot.append(", ");
       m.no_slot.append(n);
       continue;
     }
+    if (pc_name.size() > static_cast<size_t>(kCategoryNameLength))
+      m.cut_categories.push_back(CutCategory{k, std::string(n), std::string(pc_name)});
+    else
+      m.whole_slots |= static_cast<CategoryMask>(1u << k);
     mask |= static_cast<CategoryMask>(1u << k);
   }
   return mask;

@@ -30,7 +30,9 @@ CategoryMask categories_named(const CategoryTable& table, std::string_view pc_na
 int category_slot(CategoryTable& table, std::string_view pc_name);
 
 // The record's categories from the names the contact gives (UTF-8). A name
-// that finds no slot is told in mapped.no_slot.
+// that finds no slot is told in mapped.no_slot; which slots names went to
+// whole, and which names went to one cut to 10 characters, in
+// mapped.whole_slots and mapped.cut_categories.
 CategoryMask categories_by_name(const Contact& contact, CategoryTable& table, MappedContact& mapped);
 
 // The eight names a Quorbel export carries, taken when they agree with the

@@ -20,6 +20,29 @@ TEST(CategorySlot, MatchedLetterCaseAsideElseFirstBlank) {
   EXPECT_EQ(3, category_slot(t, "a very lon"));
 }
 
+// The groups Google and Android give every contact, in each way their
+// files write them, are theirs, not the user's.
+TEST(CategoriesByName, SystemGroupsAreNoCategories) {
+  const char* const groups[] = {"* myContacts", "* starred", "* Friends", "myContacts", "MYCONTACTS", "starred",
+                                "Starred", "My Contacts", "my contacts", "Starred in Android", " Starred in Android ",
+                                "System Group: My Contacts", "System Group: Friends"};
+  for (const char* group : groups) {
+    CategoryTable t{};
+    Contact c;
+    c.categories = {group};
+    MappedContact m;
+    EXPECT_EQ(0, categories_by_name(c, t, m)) << group;
+    EXPECT_EQ(0, t.names[0][0]) << group;
+  }
+  for (const char* name : {"Friends", "Starred 2", "My Contacts 2", "*Choir", "Stars"}) {
+    CategoryTable t{};
+    Contact c;
+    c.categories = {name};
+    MappedContact m;
+    EXPECT_EQ(1, categories_by_name(c, t, m)) << name;
+  }
+}
+
 TEST(CategoriesByName, GoogleGroupsLeftOutAndNoSlotReported) {
   CategoryTable t{};
   for (int k = 0; k < 7; ++k) std::snprintf(t.names[k], 11, "C%d", k + 1);

@@ -27,6 +27,7 @@ void clear_contact(Contact& contact) {
   contact.birthday = contact.note = std::string_view();
   contact.categories.clear();
   contact.lost = 0;
+  contact.quorbel_own = false;
   contact.has_exact_birthday = false;
   contact.exact_birthday = std::string_view();
   contact.has_category_numbers = false;

@@ -80,6 +80,9 @@ struct Contact {
   uint16_t lost = 0;  // LostKind bits; countries and second ones are found when mapping
 
   // What only Quorbel's own exports carry, so that a list comes back whole.
+  // Their values are the record's fields byte for byte, blanks around them
+  // included; another program's blanks around a value are its layout.
+  bool quorbel_own = false;  // a card of a vCard file Quorbel wrote, a row of Quorbel's CSV
   bool has_exact_birthday = false;  // the record's birthday, byte for byte
   std::string_view exact_birthday;
   bool has_category_numbers = false;

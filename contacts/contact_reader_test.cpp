@@ -38,6 +38,7 @@ struct Outcome {
   ContactFormat format;
   CsvLayout layout;
   Charset charset;
+  std::vector<std::string> not_read;  // CSV: the columns that held what no role reads
 };
 
 Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFormat::Auto) {
@@ -60,6 +61,7 @@ Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFor
       break;
     }
     map_contact(contact, one.record, one.mapped);
+    if (reader.format == ContactFormat::Csv) out.not_read = csv_columns_not_read(reader);
     if (contact.has_category_names) adopt_category_names(contact, out.table);
     if (contact.has_category_numbers)
       one.record.categories = contact.category_numbers;
@@ -368,6 +370,39 @@ TEST(CsvReader, HeaderDecidesAndSemicolonsWork) {
   EXPECT_EQ("line 3: a record of 4 fields, but the header names 2",
             import_bytes("First Name,Last Name\nA,B\nC,D,E,F\n").error);
   EXPECT_EQ(1u, import_bytes("First Name,Last Name\nA,B,,\n").contacts.size());
+}
+
+// A fixed address's postcode by any program's name for it, after any
+// address's word.
+TEST(CsvReader, PostcodeColumnsByEveryName) {
+  struct Case {
+    const char *city, *postcode;
+  } cases[] = {
+      {"Home City", "Home Zip"},        {"Home City", "Home Postal Code"},     {"Home City", "Home ZIP Code"},
+      {"Home City", "Home Postcode"},   {"Home City", "Home ZipCode"},         {"Home City", "home post code"},
+      {"Work City", "Work Zip"},        {"Business City", "Business Postal Code"}, {"Other City", "Other Zip Code"},
+      {"Home City", "Home Zip/Postal Code"}, {"Work City", "Work Postcode"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = import_bytes(std::string("First Name,Last Name,") + c.city + "," + c.postcode +
+                             "\r\nAda,Byron,Springfield, 94043\r\n");
+    ASSERT_EQ(1u, o.contacts.size()) << c.postcode;
+    EXPECT_EQ("94043", FIELD(o.contacts[0].record, zip_code)) << c.postcode;
+    EXPECT_EQ("Springfield", FIELD(o.contacts[0].record, city)) << c.postcode;
+    EXPECT_TRUE(o.not_read.empty()) << c.postcode;
+  }
+}
+
+// A column no role reads is named when a row held something in it; a
+// value's label goes with its value.
+TEST(CsvReader, ColumnsNotReadAreNamed) {
+  Outcome o = import_bytes(
+      "First Name,Last Name,Custom 1,Custom 2,Custom 3,Custom 4,Spouse,,E-mail 1 - Type,E-mail 1 - Value,"
+      "E-mail Type,E-mail Display Name,Address 1 - Formatted\r\n"
+      "Ada,Byron,left-handed,,,blue,,,* Home,ada@example.com,SMTP,Ada (ada@example.com),1 Elm St\r\n"
+      "Bo,Byron,,,tall, ,,x,,,,,\r\n");
+  ASSERT_EQ(2u, o.contacts.size());
+  EXPECT_EQ((std::vector<std::string>{"Custom 1", "Custom 3", "Custom 4", "column 8 (no name)"}), o.not_read);
 }
 
 TEST(ContactFormat, DetectedFromContent) {

@@ -99,9 +99,10 @@ constexpr Named kNamedColumns[] = {
     {"phone number", kPhone, 1, 0},
 };
 
-// Outlook's and Thunderbird's fixed addresses: each program names the same
-// fields after each address's own word ("home street", "business city",
-// "work zipcode").
+// The fixed addresses of Outlook, Thunderbird, Roundcube and others: the
+// same fields after each address's own word ("home street", "business
+// city", "work zipcode", "home zip"), each program with words and field
+// names of its own, any of them understood in any file.
 struct AddressWord {
   const char* word;  // lower case, with its blank
   uint8_t group;
@@ -113,43 +114,28 @@ struct AddressField {
   CsvRole role;
 };
 
-struct AddressColumns {
-  const AddressWord* words;
-  size_t word_count;
-  const AddressField* fields;
-  size_t field_count;
-};
-
-constexpr AddressWord kOutlookWords[] = {{"home ", 0, kHome}, {"business ", 1, 0}, {"other ", 2, 0}};
-constexpr AddressField kOutlookFields[] = {
-    {"street", kStreet}, {"street 2", kStreet2},    {"street 3", kStreet2},   {"address po box", kPoBox},
-    {"city", kCity},     {"state", kRegion},        {"postal code", kPostcode}, {"country/region", kCountry},
-};
-constexpr AddressWord kThunderbirdWords[] = {{"home ", 0, kHome}, {"work ", 1, 0}};
-constexpr AddressField kThunderbirdFields[] = {
-    {"address", kStreet}, {"address 2", kStreet2}, {"city", kCity},
-    {"state", kRegion},   {"zipcode", kPostcode},  {"country", kCountry},
-};
-constexpr AddressColumns kAddressColumns[] = {
-    {kOutlookWords, std::size(kOutlookWords), kOutlookFields, std::size(kOutlookFields)},
-    {kThunderbirdWords, std::size(kThunderbirdWords), kThunderbirdFields, std::size(kThunderbirdFields)},
+constexpr AddressWord kAddressWords[] = {{"home ", 0, kHome}, {"business ", 1, 0}, {"work ", 1, 0}, {"other ", 2, 0}};
+constexpr AddressField kAddressFields[] = {
+    {"street", kStreet},         {"street 2", kStreet2},     {"street 3", kStreet2},      {"address", kStreet},
+    {"address 2", kStreet2},     {"address po box", kPoBox}, {"po box", kPoBox},          {"city", kCity},
+    {"state", kRegion},          {"province", kRegion},      {"region", kRegion},         {"state/province", kRegion},
+    {"postal code", kPostcode},  {"zip", kPostcode},         {"zip code", kPostcode},     {"zipcode", kPostcode},
+    {"postcode", kPostcode},     {"post code", kPostcode},   {"zip/postal code", kPostcode},
+    {"country/region", kCountry}, {"country", kCountry},
 };
 
 // The column of one of those addresses, by its name.
 bool fixed_address_column(std::string_view name, CsvColumn& column) {
-  for (const AddressColumns& set : kAddressColumns) {
-    for (size_t w = 0; w < set.word_count; ++w) {
-      const AddressWord& word = set.words[w];
-      size_t n = std::strlen(word.word);
-      if (name.compare(0, n, word.word) != 0) continue;
-      std::string_view field = name.substr(n);
-      for (size_t f = 0; f < set.field_count; ++f) {
-        if (field != set.fields[f].name) continue;
-        column.role = set.fields[f].role;
-        column.group = word.group;
-        column.flags = word.flags;
-        return true;
-      }
+  for (const AddressWord& word : kAddressWords) {
+    size_t n = std::strlen(word.word);
+    if (name.compare(0, n, word.word) != 0) continue;
+    std::string_view field = name.substr(n);
+    for (const AddressField& f : kAddressFields) {
+      if (field != f.name) continue;
+      column.role = f.role;
+      column.group = word.group;
+      column.flags = word.flags;
+      return true;
     }
   }
   return false;
@@ -217,6 +203,8 @@ CsvColumn csv_column_for(const std::string& name, CsvLayout layout) {
       column.role = kExtended;
     else if (field == "label" || field == "type")
       column.role = kAddressType;
+    else if (field == "formatted")
+      column.role = kLabel;  // the same address in one cell
     return column;
   }
   if (numbered(name, "phone ", number, field)) {
@@ -227,17 +215,21 @@ CsvColumn csv_column_for(const std::string& name, CsvLayout layout) {
       column.role = kPhoneType;
     return column;
   }
+  // A value's label ("E-mail 1 - Type: * Home") goes with the value.
+  auto value_or_label = [&field](CsvRole value) {
+    return field == "value" ? value : field == "label" || field == "type" ? kLabel : kNone;
+  };
   if (numbered(name, "e-mail ", number, field)) {
-    if (field == "value") column.role = kEmail;
+    column.role = value_or_label(kEmail);
     return column;
   }
   if (numbered(name, "website ", number, field)) {
-    if (field == "value") column.role = kWebsite;
+    column.role = value_or_label(kWebsite);
     return column;
   }
   if (numbered(name, "custom field ", number, field) || numbered(name, "relation ", number, field) ||
       numbered(name, "event ", number, field) || numbered(name, "im ", number, field)) {
-    if (field == "value") column.role = kOther;
+    column.role = value_or_label(kOther);
     return column;
   }
   if (name.compare(0, 9, "category ") == 0 && name.size() == 10 && name[9] >= '1' && name[9] <= '8') {
@@ -256,8 +248,11 @@ CsvColumn csv_column_for(const std::string& name, CsvLayout layout) {
       return column;
     }
   }
-  if (name.find("mail") != std::string::npos && name.find("type") == std::string::npos &&
-      name.find("display") == std::string::npos && name.find("label") == std::string::npos)
-    column.role = kEmail;
+  // Outlook's "E-mail Address", "E-mail Type", "E-mail Display Name".
+  if (name.find("mail") != std::string::npos)
+    column.role = name.find("type") == std::string::npos && name.find("display") == std::string::npos &&
+                          name.find("label") == std::string::npos
+                      ? kEmail
+                      : kLabel;
   return column;
 }

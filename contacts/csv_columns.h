@@ -47,6 +47,7 @@ enum CsvRole : uint8_t {
   kPhoneType,
   kCategoryNumbers,
   kCategoryName,  // group: which of the eight
+  kLabel,         // a label or a copy of a column read (an e-mail's type, an address formatted whole)
 };
 
 // CsvColumn::flags

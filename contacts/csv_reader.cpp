@@ -62,7 +62,11 @@ bool start_csv(ContactReader& r) {
     return false;
   }
   std::vector<std::string> names(r.cell_ends.size());
-  for (size_t i = 0; i < names.size(); ++i) names[i] = csv_header_name(csv_cell(r, i));
+  r.header.resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    names[i] = csv_header_name(csv_cell(r, i));
+    r.header[i].assign(trim_blanks(csv_cell(r, i)));
+  }
   r.layout = csv_layout_of(names);
   r.columns.clear();
   bool any_name = false;
@@ -78,6 +82,16 @@ bool start_csv(ContactReader& r) {
     return false;
   }
   return true;
+}
+
+std::vector<std::string> csv_columns_not_read(const ContactReader& r) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < r.columns.size(); ++i) {
+    if (!r.columns[i].unread_value) continue;
+    names.push_back(i < r.header.size() && !r.header[i].empty() ? r.header[i]
+                                                                 : "column " + std::to_string(i + 1) + " (no name)");
+  }
+  return names;
 }
 
 ReadStep read_csv_contact(ContactReader& r, Contact& c) {
@@ -110,6 +124,7 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
   }
   const bool google = r.layout == CsvLayout::GoogleCurrent || r.layout == CsvLayout::GoogleOld;
   const bool quorbel = r.layout == CsvLayout::Quorbel;
+  c.quorbel_own = quorbel;
   for (size_t i = 0; i < count; ++i) {
     const CsvColumn& col = r.columns[i];
     std::string_view v = csv_cell(r, i);
@@ -186,6 +201,7 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
       case kCategoryName:
         if (r.first_row) c.category_names[col.group] = v;
         break;
+      case kNone: r.columns[i].unread_value = true; break;
       default: break;
     }
   }

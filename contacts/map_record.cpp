@@ -113,6 +113,42 @@ bool put_without_blanks(char* field, size_t width, std::string_view text) {
 // The letters a to z in capitals, every other byte as it is.
 inline unsigned char upper_pc(unsigned char c) { return static_cast<unsigned char>(ascii_upper(static_cast<char>(c))); }
 
+// A name's or an address's part as its field takes it. Blanks around it
+// are the layout of the program that wrote it (a folded line, "; 94043;"),
+// and go. Quorbel's own files hold the record's fields byte for byte, so
+// there they stay, unless the part is longer than its field with them and
+// would lose its end for them.
+std::string_view fitted_with_blanks(const Contact& c, std::string_view text, size_t width, std::string& scratch) {
+  std::string_view trimmed = trim_blanks(text);
+  if (!c.quorbel_own) return trimmed;
+  size_t n = text.size();
+  if (!printable_ascii(text)) {
+    scratch.clear();
+    transliterate_to_pc(text, scratch);
+    n = scratch.size();
+  }
+  return n <= width ? text : trimmed;
+}
+
+// Inline for what most parts are: without blanks around them.
+inline bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
+inline std::string_view fitted(const Contact& c, std::string_view text, size_t width, std::string& scratch) {
+  if (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()))) return text;
+  return fitted_with_blanks(c, text, width, scratch);
+}
+
+// The same for each part of an address.
+ContactAddress fitted_address(const Contact& c, const ContactAddress& a, const AddressRecord& r, std::string& scratch) {
+  ContactAddress out = a;
+  out.street = fitted(c, a.street, sizeof r.address, scratch);
+  out.extended = fitted(c, a.extended, sizeof r.address, scratch);
+  out.po_box = fitted(c, a.po_box, sizeof r.address, scratch);
+  out.city = fitted(c, a.city, sizeof r.city, scratch);
+  out.region = fitted(c, a.region, sizeof r.state, scratch);
+  out.postcode = fitted(c, a.postcode, sizeof r.zip_code, scratch);
+  return out;
+}
+
 // The address line from the street (its lines joined), the apartment and
 // the post office box.
 std::string_view compose_street(const ContactAddress& a, std::string& street) {
@@ -168,6 +204,8 @@ void clear_mapped(MappedContact& m) {
   m.replaced_text.clear();
   m.lost = 0;
   m.no_slot.clear();
+  m.whole_slots = 0;
+  m.cut_categories.clear();
 }
 
 void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
@@ -192,6 +230,9 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
     middle = split_middle;
   }
   if (!blank_text(c.prefix) || !blank_text(c.suffix)) m.lost |= kLostNameAffix;
+  family = fitted(c, family, sizeof record.last_name, scratch);
+  given = fitted(c, given, sizeof record.first_name, scratch);
+  middle = fitted(c, middle, sizeof record.middle_name, scratch);
   put_field(record.last_name, sizeof record.last_name, family, "last name", m, scratch);
   put_field(record.first_name, sizeof record.first_name, given, "first name", m, scratch);
   put_field(record.middle_name, sizeof record.middle_name, middle, "middle name", m, scratch);
@@ -201,11 +242,11 @@ void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
   // The postal address.
   if (!c.addresses.empty()) {
     size_t k = chosen_address(c.addresses);
-    const ContactAddress& a = c.addresses[k];
+    const ContactAddress a = fitted_address(c, c.addresses[k], record, scratch);
     std::string_view street_text = a.street;
     if (!a.extended.empty() || !a.po_box.empty() ||
         (!a.street.empty() && std::memchr(a.street.data(), '\n', a.street.size()) != nullptr)) {
-      street_text = compose_street(a, street);
+      street_text = fitted(c, compose_street(a, street), sizeof record.address, scratch);
     }
     put_field(record.address, sizeof record.address, street_text, "address", m, scratch);
     put_field(record.city, sizeof record.city, a.city, "city", m, scratch);

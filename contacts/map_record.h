@@ -8,9 +8,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contacts/contact.h"
 #include "store/record.h"
+
+// A category name longer than a slot's 10 characters, and the slot it
+// went to by its first 10.
+struct CutCategory {
+  int slot;
+  std::string name;  // as the file wrote it (UTF-8)
+  std::string pc;    // whole, in code page 437
+};
 
 // What became of one contact on its way into a record.
 struct MappedContact {
@@ -22,6 +31,8 @@ struct MappedContact {
   std::string replaced_text;     // those characters
   uint16_t lost = 0;             // LostKind: what the record has no place for
   std::string no_slot;           // category names that found no slot, as "Golf, Chess"
+  CategoryMask whole_slots = 0;  // the slots a name went to whole
+  std::vector<CutCategory> cut_categories;  // the names that went to a slot cut
   // Working text, kept from one contact to the next: no allocation per contact.
   std::string scratch, split_family, split_given, split_middle, street, phone;
 };

@@ -90,3 +90,41 @@ TEST(NameLine, TheLabelRule) {
   std::memcpy(r.first_name, "ABCDEFGHIJ", 10);
   EXPECT_EQ("ABCDEFGHIJKLMNOPQRST, ABCDEFGHIJ Q.", record_name_line(r));
 }
+
+// Blanks around a name's or an address's part are another program's
+// layout and go; Quorbel's own files keep them, as the record's own bytes,
+// except from a part that would not fit its field with them.
+TEST(MapContact, BlanksAroundPartsByWhoseFileItIs) {
+  struct Case {
+    bool own;
+    const char *city, *zip, *family, *region;
+    const char *want_city, *want_zip, *want_family, *want_state;
+  } cases[] = {
+      {false, " Mountain View ", " 94043", " Crlf ", " CA", "Mountain View", "94043", "Crlf", "CA"},
+      {false, "\tOslo", "0150 ", "Berg", "", "Oslo", "0150", "Berg", ""},
+      {true, " Mountain View ", " 9404", " Crlf ", "CA", " Mountain View ", " 9404", " Crlf ", "CA"},
+      {true, "  Springfield", " 94043", " Crlf", " CA", "  Springfield", "94043", " Crlf", "CA"},
+      {true, " Twenty characters...", " ", "  ", "", "Twenty characters...", " ", "  ", ""},
+      {true, " M\xC3\xBCnchen ", " 8033", "M\xC3\xBCller ", "", " M\x81nchen ", " 8033", "M\x81ller ", ""},
+  };
+  for (const Case& k : cases) {
+    Contact c;
+    c.quorbel_own = k.own;
+    c.family = k.family;
+    c.given = "G";
+    ContactAddress a;
+    a.city = k.city;
+    a.postcode = k.zip;
+    a.region = k.region;
+    c.addresses.push_back(a);
+    AddressRecord r;
+    MappedContact m;
+    map_contact(c, r, m);
+    EXPECT_EQ(k.want_city, std::string(r.city, strnlen(r.city, sizeof r.city))) << k.city;
+    EXPECT_EQ(k.want_zip, std::string(r.zip_code, strnlen(r.zip_code, sizeof r.zip_code))) << k.zip;
+    EXPECT_EQ(k.want_family, std::string(r.last_name, strnlen(r.last_name, sizeof r.last_name))) << k.family;
+    EXPECT_EQ(k.want_state, std::string(r.state, strnlen(r.state, sizeof r.state))) << k.region;
+    EXPECT_EQ(0, m.shortened) << k.city;
+    EXPECT_TRUE(m.postcode.empty()) << k.zip;
+  }
+}

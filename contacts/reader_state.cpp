@@ -9,6 +9,7 @@ void begin_text(ContactReader& reader, std::string_view utf8) {
   reader.error.clear();
   reader.error_line = 0;
   reader.first_row = true;
+  reader.quorbel_file = false;
 }
 
 void read_failed(ContactReader& reader, int line, std::string what) {

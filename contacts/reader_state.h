@@ -21,6 +21,7 @@ struct CsvColumn {
   uint8_t role;   // CsvRole, in csv_columns.h
   uint8_t group;  // which address or phone of the contact (Google numbers them)
   uint8_t flags;  // home, cell, preferred
+  bool unread_value = false;  // no role reads it, and a row read held something in it
 };
 
 struct ContactReader {
@@ -37,11 +38,13 @@ struct ContactReader {
   std::string scratch;
   std::string label;       // the first LABEL of the card
   bool has_label = false;  // whether the card has had one
+  bool quorbel_file = false;  // a card so far carried Quorbel's own properties (its exports' first card does)
 
   // CSV
   CsvLayout layout = CsvLayout::Other;
   char delimiter = ',';
   std::vector<CsvColumn> columns;
+  std::vector<std::string> header;  // each column's name as the header row writes it
   std::string cells;                // the cells of one row, back to back
   std::vector<uint32_t> cell_ends;  // where each ends in `cells`
   bool first_row = true;

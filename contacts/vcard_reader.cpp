@@ -96,6 +96,10 @@ ReadStep read_vcard(ContactReader& r, Contact& c) {
           c.addresses.push_back(a);
         }
         c.source = std::string_view(card_start, static_cast<size_t>(r.at - card_start));
+        // Quorbel writes its own properties on the first card of an export,
+        // and on every card of a record in a category: the file is its own.
+        r.quorbel_file = r.quorbel_file || c.has_exact_birthday || c.has_category_numbers || c.has_category_names;
+        c.quorbel_own = r.quorbel_file;
         return ReadStep::Contact;
       case VcardRole::Version: version = version_of(value); break;
       default: take_value(r, *property, params, value, line.data() != r.logical.data(), c); break;

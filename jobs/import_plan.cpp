@@ -5,30 +5,74 @@
 #include "contacts/categories.h"
 #include "contacts/charset.h"
 #include "contacts/contact_reader.h"
+#include "contacts/csv_reader.h"
 #include "contacts/map_record.h"
+#include "contacts/transliterate.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 #include "store/identity.h"
 
 namespace {
 
+// The names that went to each slot in the import, to tell the ones that
+// only their first 10 characters brought together ("Volunteers 2024" and
+// "Volunteers 2025" are both "Volunteers").
+struct SlotNames {
+  CategoryMask whole = 0;  // a name went to it whole, or the list had named it before
+  std::vector<CutCategory> cut[kCategoryCount];  // one a name, letter case aside
+  std::unordered_set<std::string> folded[kCategoryCount];  // those names in small letters
+
+  void add(const CutCategory& c) {
+    if (folded[c.slot].insert(ascii_lowered(c.pc)).second) cut[c.slot].push_back(c);
+  }
+  void add(const MappedContact& m) {
+    whole |= m.whole_slots;
+    for (const CutCategory& c : m.cut_categories) add(c);
+  }
+};
+
 // The categories every record of the import is filed under as well; a name
 // takes a slot of the table. False, with the error, when one finds none.
 bool extra_categories(const std::vector<std::string>& options, CategoryTable& table, CategoryMask& extra,
-                      std::string& error) {
+                      SlotNames& slot_names, std::string& error) {
   extra = 0;
+  std::string pc;
   for (const std::string& option : options) {
     if (is_category_number(option)) {
       extra |= category_mask_from_digits(option);
       continue;
     }
-    int k = category_slot(table, category_pc_name(option));
+    pc.clear();
+    transliterate_to_pc(option, pc);
+    int k = category_slot(table, pc);
     if (k < 0) {
       error = "--category " + option + ": all eight categories have other names";
       return false;
     }
+    if (pc.size() > static_cast<size_t>(kCategoryNameLength))
+      slot_names.add(CutCategory{k, option, pc});
+    else
+      slot_names.whole |= static_cast<CategoryMask>(1u << k);
     extra |= static_cast<CategoryMask>(1u << k);
   }
   return true;
+}
+
+// A case for each slot that names went to cut to 10 characters, with a
+// name of another spelling, or with the slot's own name: the slot's name,
+// then the names.
+void report_fallen_together(const SlotNames& slot_names, const CategoryTable& table, ImportReport& report) {
+  for (int k = 0; k < kCategoryCount; ++k) {
+    const std::vector<CutCategory>& cut = slot_names.cut[k];
+    bool whole = (slot_names.whole & (1u << k)) != 0;
+    if (cut.empty() || cut.size() + (whole ? 1 : 0) < 2) continue;
+    std::string slot;
+    append_field_utf8(table.names[k], sizeof table.names[k], slot);
+    std::vector<std::string> names;
+    if (whole) names.push_back(slot);
+    for (const CutCategory& c : cut) names.push_back(c.name);
+    add_case(report, kFellTogether, static_cast<long>(names.size()), slot, names_of_case(report, names));
+  }
 }
 
 // The cases of one mapped record for the report. Its name line names it,
@@ -55,6 +99,13 @@ void report_record(const AddressRecord& record, const MappedContact& mapped, Imp
     add_case(report, kNotKept, 1, named(kNotKept), keeps_case(report, kNotKept) ? lost_text(mapped.lost) : "");
 }
 
+// A case for a CSV file with columns that held something no role reads:
+// the file, then the columns.
+void report_columns_not_read(const std::string& file, const ContactReader& reader, ImportReport& report) {
+  std::vector<std::string> columns = csv_columns_not_read(reader);
+  if (!columns.empty()) add_case(report, kColumnsNotRead, static_cast<long>(columns.size()), file, names_of_case(report, columns));
+}
+
 // What the reading of a file needs from one contact to the next.
 struct Reading {
   ContactReader reader;
@@ -64,6 +115,7 @@ struct Reading {
   const std::unordered_set<std::string>* list_uids = nullptr;
   std::unordered_set<std::string> uids;  // those of the records planned so far
   CategoryMask extra = 0;
+  SlotNames slot_names;
 };
 
 // Reads one file into the plan. False, with the plan's error set, when it
@@ -116,8 +168,13 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
       if (c.source.size() <= kKeptCardMax) kept.card.assign(c.source);
     }
     if (!kept.uid.empty()) r.uids.insert(kept.uid);
-    CategoryMask mask = use_numbers && c.has_category_numbers ? c.category_numbers
-                                                              : categories_by_name(c, plan.table, r.mapped);
+    CategoryMask mask = 0;
+    if (use_numbers && c.has_category_numbers) {
+      mask = c.category_numbers;
+    } else {
+      mask = categories_by_name(c, plan.table, r.mapped);
+      r.slot_names.add(r.mapped);
+    }
     record.categories = mask | r.extra;
     plan.records.push_back(record);
     kept.base = record;
@@ -128,6 +185,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
     plan.error = file.name + ": no contacts in the file";
     return false;
   }
+  if (r.reader.format == ContactFormat::Csv) report_columns_not_read(file.name, r.reader, plan.report);
   std::string line = file.name + ": " + std::to_string(contacts) + (contacts == 1 ? " contact, " : " contacts, ") +
                      contact_format_name(r.reader.format);
   if (r.reader.format == ContactFormat::Csv) line.append(" (").append(csv_layout_name(r.reader.layout)).append(")");
@@ -145,10 +203,13 @@ ImportPlan plan_import(const std::vector<ImportFile>& files, const ImportTarget&
   plan.report.every_case = settings.every_case;
   Reading reading;
   reading.list_uids = target.uids;
-  if (!extra_categories(settings.categories, plan.table, reading.extra, plan.error)) return plan;
+  for (int k = 0; k < kCategoryCount; ++k)
+    if (target.table.names[k][0] != 0) reading.slot_names.whole |= static_cast<CategoryMask>(1u << k);
+  if (!extra_categories(settings.categories, plan.table, reading.extra, reading.slot_names, plan.error)) return plan;
   reading.existing.reserve(target.count * 2 + 1);
   for (size_t n = 0; n < target.count; ++n) reading.existing.insert(duplicate_key(target.records[n]));
   for (const ImportFile& file : files)
-    if (!plan_file(file, settings, reading, plan)) break;
+    if (!plan_file(file, settings, reading, plan)) return plan;
+  report_fallen_together(reading.slot_names, plan.table, plan.report);
   return plan;
 }

@@ -69,3 +69,49 @@ TEST(ImportPlan, AFileThatCannotBeReadWholeStopsIt) {
     EXPECT_EQ(c.error, plan.error) << c.bytes;
   }
 }
+
+// Names that only their first 10 characters bring together are told, with
+// the names; names that are the same, letter case aside, are one name.
+TEST(ImportPlan, CategoryNamesCutTogetherAreTold) {
+  auto card = [](const char* last, const char* categories) {
+    return std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + last + ";A\r\nCATEGORIES:" + categories +
+           "\r\nEND:VCARD\r\n";
+  };
+  struct Case {
+    const char* list_name;  // the slot the list has named, if any
+    std::vector<std::string> options;
+    std::string cards;
+    long count;
+    const char* told;  // the one case, or none
+  } cases[] = {
+      {"", {}, card("A", "Volunteers 2024") + card("B", "Volunteers 2025"), 2,
+       "Volunteers: Volunteers 2024, Volunteers 2025"},
+      {"", {}, card("A", "Volunteers 2024") + card("B", "VOLUNTEERS 2024"), 0, nullptr},
+      {"", {}, card("A", "Volunteers") + card("B", "Volunteers 2025"), 2, "Volunteers: Volunteers, Volunteers 2025"},
+      {"Volunteers", {}, card("A", "Volunteers 2025"), 2, "Volunteers: Volunteers, Volunteers 2025"},
+      {"", {"Volunteers 2026"}, card("A", "Volunteers 2025"), 2, "Volunteers: Volunteers 2026, Volunteers 2025"},
+      {"", {}, card("A", "Volunteers 2024") + card("B", "Choir membership,Choir members"), 2,
+       "Choir memb: Choir membership, Choir members"},
+      {"", {}, card("A", "Volunteers 2024,Short"), 0, nullptr},
+      {"", {}, card("A", "V\xC3\xA9lo club 2024,Velo club 2025"), 0, nullptr},  // "V\x82lo club" is not "Velo club"
+      {"", {}, card("A", "Ab1234567890,Ab1234567891,Ab1234567892,Ab1234567893,Ab1234567894") +
+                   card("B", "Ab1234567895,Ab1234567896,Ab1234567897,Ab1234567898,Ab1234567899,AB12345678"),
+       11, "Ab12345678: Ab12345678, Ab1234567890, Ab1234567891, Ab1234567892, Ab1234567893, Ab1234567894, "
+           "Ab1234567895, Ab1234567896 and 3 more"},
+  };
+  for (const Case& c : cases) {
+    ImportTarget target{};
+    std::strcpy(target.table.names[0], c.list_name);
+    ImportSettings settings;
+    settings.categories = c.options;
+    ImportPlan plan = plan_import({{"a.vcf", c.cards}}, target, settings);
+    EXPECT_EQ("", plan.error) << c.cards;
+    EXPECT_EQ(c.count, plan.report.count[kFellTogether]) << c.cards;
+    if (c.told == nullptr) {
+      EXPECT_TRUE(plan.report.cases[kFellTogether].empty()) << c.cards;
+    } else {
+      ASSERT_EQ(1u, plan.report.cases[kFellTogether].size()) << c.cards;
+      EXPECT_EQ(c.told, plan.report.cases[kFellTogether][0]) << c.cards;
+    }
+  }
+}

@@ -14,7 +14,9 @@ const char* const kReportLines[kReportKinds] = {
     "postcodes cut to 5 characters",
     "characters replaced",
     "categories that found no slot",
+    "category names cut to 10 characters that fell together",
     "contacts with details a record has no place for",
+    "CSV columns not read, what they held left out",
 };
 
 std::string summary_line(const ImportReport& report, int kind, bool examples) {
@@ -46,6 +48,19 @@ void add_case(ImportReport& report, ReportKind kind, long n, const std::string& 
   // kept with its control characters made visible, for the terminal and
   // the report file alike.
   if (keeps_case(report, kind)) report.cases[kind].push_back(shown(what.empty() ? name : name + ": " + what));
+}
+
+std::string names_of_case(const ImportReport& report, const std::vector<std::string>& names) {
+  constexpr size_t kNamesShown = 8;
+  std::string out;
+  size_t shown = 0;
+  for (const std::string& name : names) {
+    if (!report.every_case && shown == kNamesShown) break;
+    if (shown++ > 0) out.append(", ");
+    out.append(name);
+  }
+  if (shown < names.size()) out.append(" and ").append(std::to_string(names.size() - shown)).append(" more");
+  return out;
 }
 
 std::string report_summary(const ImportReport& report, size_t added, bool dry_run, bool examples, const char* prefix) {

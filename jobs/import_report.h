@@ -9,7 +9,18 @@
 #include <vector>
 
 // The kinds of case, one line of the report each, in the report's order.
-enum ReportKind { kDuplicates, kNoName, kShortened, kPostcodes, kReplaced, kNoSlot, kNotKept, kReportKinds };
+enum ReportKind {
+  kDuplicates,
+  kNoName,
+  kShortened,
+  kPostcodes,
+  kReplaced,
+  kNoSlot,
+  kFellTogether,
+  kNotKept,
+  kColumnsNotRead,
+  kReportKinds
+};
 
 struct ImportReport {
   bool every_case = false;         // --report FILE: all of them, not only the first few
@@ -24,6 +35,11 @@ bool keeps_case(const ImportReport& report, ReportKind kind);
 
 // One case: it counts `n`, and is named "name: what" (or "name").
 void add_case(ImportReport& report, ReportKind kind, long n, const std::string& name, const std::string& what);
+
+// Names for a case that names several (the columns of a file, the category
+// names of a slot): joined by ", ", every one when the report keeps every
+// case, else the first few and how many more.
+std::string names_of_case(const ImportReport& report, const std::vector<std::string>& names);
 
 // The report's lines, each after `prefix`: the records added (that would
 // be added, for a dry run), then one line a kind of case that occurred,

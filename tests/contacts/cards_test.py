@@ -2,14 +2,18 @@
 in and comes out whole (read by vobject, value for value); an export split
 one file a card is listed by khard; files in the shapes real exports have
 (an iPhone's CR CR LF lines, a tel: URI with
-an extension, Android's own groups, vCard 2.1's quoted-printable) read
-right; a card whose UID the list has is a duplicate."""
+an extension, Android's own groups, vCard 2.1's quoted-printable, blanks
+around a value's parts, Google's and Android's own groups, category names
+that fall together when cut, CSV columns no one reads, every program's
+name for a postcode column) read right or are told, while Quorbel's own
+exports keep the blanks of the record's fields; a card whose UID the list
+has is a duplicate."""
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Run, check, finish, need_vobject, read_list, split_record  # noqa: E402
+from common import Run, check, data_file, finish, need_vobject, read_list, record, split_record  # noqa: E402
 
 need_vobject()
 import vobject  # noqa: E402
@@ -90,6 +94,77 @@ check(rc == 0, f"the user's category is one ({err})")
 for group in ("My Contacts", "Starred in Android"):
     rc, _, err = run("export", "--category", group, cwd=folder)
     check(rc == 2, f"Android's own group {group!r} is no category ({rc})")
+
+# The groups Google and Android give every contact are no categories, in
+# Google's CSV ("* myContacts ::: * starred") and in its vCards.
+folder = run.folder("groups")
+rc, _, err = run("import", fixture("google_groups.csv"), fixture("google_groups.vcf"), cwd=folder)
+records, names = read_list(folder)
+check(rc == 0 and len(records) == 2, f"Google's files import ({rc}: {err})")
+check(names == [b"Choir"] + [b""] * 7, f"only the user's group is a category: {names}")
+check(all(split_record(r)["categories"] == 1 for r in records), "both in it")
+
+# Names that only their first 10 characters bring together are told, with
+# the names, on standard error and in the report file.
+folder = run.folder("volunteers")
+rc, _, err = run("import", "--report", "report.txt", fixture("volunteers.vcf"), cwd=folder)
+line = "category names cut to 10 characters that fell together: 2 (Volunteers: Volunteers 2024, Volunteers 2025)"
+check(rc == 0 and "quorbel: import: " + line + "\n" in err, f"the names that fell together told: {err}")
+report = open(os.path.join(folder, "report.txt"), encoding="utf-8").read()
+check("category names cut to 10 characters that fell together:\n  Volunteers: Volunteers 2024, Volunteers 2025\n"
+      in report, f"and in the report file:\n{report}")
+
+# Every CSV column that held something no field reads is told, by the
+# file, on standard error and in the report file; a postcode column is
+# read by any program's name for it.
+folder = run.folder("csv")
+rc, _, err = run("import", "--report", "report.txt", fixture("thunderbird_custom.csv"), fixture("home_zip.csv"),
+                 cwd=folder)
+line = (f"CSV columns not read, what they held left out: 4 ({fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
+        "Custom 3, Custom 4)")
+check(rc == 0 and f"quorbel: import: {line}\n" in err, f"the columns not read told: {err}")
+check("home_zip.csv:" not in err.split("records added")[-1], f"a file whose columns were all read is not named: {err}")
+report = open(os.path.join(folder, "report.txt"), encoding="utf-8").read()
+check(f"CSV columns not read, what they held left out:\n  {fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
+      "Custom 3, Custom 4\n" in report, f"and in the report file:\n{report}")
+zips = {split_record(r)["last_name"]: split_record(r)["zip_code"] for r in read_list(folder)[0]}
+check(zips == {b"Ivanova": b"12500", b"Smit": b"3511", b"Roundcube": b"62704"}, f"Home ZipCode and Home Zip read: {zips}")
+
+# The manual page says what these report lines tell.
+with open(os.path.join(os.path.dirname(FIXTURES), "..", "..", "doc", "quorbel.1"), encoding="utf-8") as f:
+    manual = " ".join(f.read().split())
+for words in ("category names cut to 10 characters that fell together", "CSV columns not read", "Custom 1",
+              "Volunteers 2024", "Blanks around a part of a name or an address", "Starred in Android"):
+    check(words in manual, f"the manual page says {words!r}")
+
+# Blanks around a card's parts are another program's layout: they go, and
+# the card keeps them.
+folder = run.folder("blanks")
+rc, _, err = run("import", fixture("blanks_around.vcf"), cwd=folder)
+check(rc == 0 and "postcodes cut" not in err, f"a card with blanks around its parts imports ({rc}: {err})")
+bea = split_record(read_list(folder)[0][0])
+want = {"last_name": b"Blank", "first_name": b"Bea", "address": b"12 Elm St", "city": b"Springfield",
+        "state": b"IL", "zip_code": b"62704"}
+check({k: bea[k] for k in want} == want, f"the parts without their blanks ({bea})")
+check(crlf is not None and crlf["zip_code"] == b"94043", f"the iPhone's folded ZIP whole ({crlf})")
+rc, out, err = run("export", cwd=folder)
+check(rc == 0 and "; Springfield ;" in out.decode("utf-8").replace("\r\n ", ""), "the card keeps its blanks")
+
+# Quorbel's own export keeps every byte of every field, blanks included,
+# for a record in a category and one in none.
+spaced = [record(last_name=" Spaced ", first_name="Ann ", address=" 1 Elm", city=" Spring  ", state=" X",
+                 zip_code=" 123 ", notes=" a note ", categories=1),
+          record(last_name="Tabbed", first_name=" Bo", city="Oslo ", zip_code="0150 ")]
+own = run.folder("own")
+with open(os.path.join(own, "QUORBEL.DAT"), "wb") as f:
+    f.write(data_file(spaced, ["Club"]))
+for fmt in ("vcard", "vcard4", "csv"):
+    rc, _, err = run("export", "--format", fmt, "-o", "own." + fmt, cwd=own)
+    back = run.folder("own-back-" + fmt)
+    rc2, _, err2 = run("-C", back, "import", os.path.join(own, "own." + fmt), cwd=own)
+    check(rc == 0 and rc2 == 0, f"{fmt}: export and import ({err} {err2})")
+    check(sorted(read_list(back)[0]) == sorted(spaced), f"{fmt}: the blanks come back byte for byte "
+          f"{[split_record(r) for r in read_list(back)[0]]}")
 
 # khard lists an export split one file a card, as vdirsyncer keeps them.
 khard = subprocess.run(["sh", "-c", "command -v khard"], capture_output=True, text=True).stdout.strip()
