@@ -71,6 +71,7 @@ CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedCo
     if (k < 0) {
       if (!m.no_slot.empty()) m.no_slot.append(", ");
       m.no_slot.append(n);
+      ++m.no_slot_count;
       continue;
     }
     if (pc_name.size() > static_cast<size_t>(kCategoryNameLength))

@@ -47,11 +47,12 @@ TEST(CategoriesByName, GoogleGroupsLeftOutAndNoSlotReported) {
   CategoryTable t{};
   for (int k = 0; k < 7; ++k) std::snprintf(t.names[k], 11, "C%d", k + 1);
   Contact c;
-  c.categories = {"* myContacts", "myContacts", "c2", "New", "Another", "System Group: Friends"};
+  c.categories = {"* myContacts", "myContacts", "c2", "New", "Another", "System Group: Friends", "Smith, Jones"};
   MappedContact m;
   EXPECT_EQ(0x82, categories_by_name(c, t, m));
   EXPECT_STREQ("New", t.names[7]);
-  EXPECT_EQ("Another", m.no_slot);
+  EXPECT_EQ("Another, Smith, Jones", m.no_slot);
+  EXPECT_EQ(2, m.no_slot_count);  // a name with a comma is one name
 }
 
 

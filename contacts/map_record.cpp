@@ -204,6 +204,7 @@ void clear_mapped(MappedContact& m) {
   m.replaced_text.clear();
   m.lost = 0;
   m.no_slot.clear();
+  m.no_slot_count = 0;
   m.whole_slots = 0;
   m.cut_categories.clear();
 }

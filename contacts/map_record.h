@@ -31,6 +31,7 @@ struct MappedContact {
   std::string replaced_text;     // those characters
   uint16_t lost = 0;             // LostKind: what the record has no place for
   std::string no_slot;           // category names that found no slot, as "Golf, Chess"
+  long no_slot_count = 0;        // how many names that is (a name may hold a comma)
   CategoryMask whole_slots = 0;  // the slots a name went to whole
   std::vector<CutCategory> cut_categories;  // the names that went to a slot cut
   // Working text, kept from one contact to the next: no allocation per contact.

@@ -90,11 +90,7 @@ void report_record(const AddressRecord& record, const MappedContact& mapped, Imp
     add_case(report, kPostcodes, 1, named(kPostcodes), mapped.postcode + " kept as " + kept);
   }
   if (mapped.replaced > 0) add_case(report, kReplaced, mapped.replaced, named(kReplaced), mapped.replaced_text);
-  if (!mapped.no_slot.empty()) {
-    long n = 1;
-    for (char c : mapped.no_slot) n += c == ',';
-    add_case(report, kNoSlot, n, named(kNoSlot), mapped.no_slot);
-  }
+  if (!mapped.no_slot.empty()) add_case(report, kNoSlot, mapped.no_slot_count, named(kNoSlot), mapped.no_slot);
   if (mapped.lost != 0)
     add_case(report, kNotKept, 1, named(kNotKept), keeps_case(report, kNotKept) ? lost_text(mapped.lost) : "");
 }
