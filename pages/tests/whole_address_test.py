@@ -6,10 +6,12 @@ the record's own value. The cards are imported from vCards by the real
 program; the pages are read back by pdftotext."""
 
 import os
-import struct
 import sys
 
 from pdfcheck import *
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "contacts"))
+from common import edit_field  # noqa: E402
 
 CARDS = """BEGIN:VCARD
 VERSION:3.0
@@ -52,55 +54,6 @@ def label_lines(work, n, env=None):
     return [l[0] for l in lines(pdf)[0]]
 
 
-# The index's digest (store/identity.h): 64-bit words mixed in, then the
-# length, then a finishing mixer; written again here from its description.
-M = (1 << 64) - 1
-
-
-def quorbel_digest(data, seed=0):
-    h = 0xcbf29ce484222325 ^ seed
-
-    def mix(h, word):
-        h ^= (word * 0x9e3779b97f4a7c15) & M
-        return ((((h << 27) | (h >> 37)) & M) * 0x100000001b3) & M
-
-    whole = len(data) - len(data) % 8
-    for i in range(0, whole, 8):
-        h = mix(h, struct.unpack("<Q", data[i:i + 8])[0])
-    h = mix(h, int.from_bytes(data[whole:], "little"))
-    h = mix(h, len(data))
-    h ^= h >> 33
-    h = (h * 0xff51afd7ed558ccd) & M
-    h ^= h >> 33
-    h = (h * 0xc4ceb9fe1a85ec53) & M
-    return h ^ (h >> 33)
-
-
-def edit_field(folder, n, offset, width, value):
-    """Changes a field of record n in QUORBEL.DAT, as an edit in the
-    full-screen program would, and writes the identity index again for the
-    list as it now is, so that the record keeps its card."""
-    dat = os.path.join(folder, "QUORBEL.DAT")
-    with open(dat, "rb") as f:
-        data = bytearray(f.read())
-    at = 192 * n + offset
-    data[at:at + width] = value.ljust(width, b"\0")
-    with open(dat, "wb") as f:
-        f.write(data)
-    idx = os.path.join(folder, "QUORBEL.IDX")
-    with open(idx, "rb") as f:
-        text = f.read().decode()
-    lines_ = text.split("\n")[:-2]  # without END and the empty end
-    head = lines_[0].split(" ")
-    head[3] = "%016x" % quorbel_digest(bytes(data))
-    lines_[0] = " ".join(head)
-    record = bytes(data[192 * n:192 * n + 192])
-    lines_[n] = "%016x %s" % (quorbel_digest(record), lines_[n].split(" ", 1)[1])
-    body = "\n".join(lines_) + "\n"
-    with open(idx, "w") as f:
-        f.write(body + "END %016x\n" % quorbel_digest(body.encode()))
-
-
 with Work(sys.argv[1]) as work:
     with open(work.path("cards.vcf"), "w") as f:
         f.write(CARDS)
@@ -136,12 +89,12 @@ with Work(sys.argv[1]) as work:
         check(part in text, "the directory lacks %r: %s" % (part, text))
 
     # An edited field prints the record's value; the others still the card's.
-    edit_field(work.dir, 1, 122, 5, b"SO23")
+    edit_field(work.dir, 1, "zip_code", b"SO23")
     check(label_lines(work, 1) == UK[:2] + ["Winchester, Hampshire SO23", "United Kingdom"],
           "after the postcode's edit the label reads %s" % label_lines(work, 1))
     status, _, err = work.run("labels", "--sheet", "avery-5160", "--record", "1", "-o", "x.pdf")
     check("not attached" not in err and "could not" not in err, "the edited record lost its card: %s" % err)
-    edit_field(work.dir, 4, 100, 20, b"Truro")
+    edit_field(work.dir, 4, "city", b"Truro")
     check(label_lines(work, 4) == CA[:2] + ["Truro, Nova Scotia L3Y 4A1", "Canada"],
           "after the city's edit the label reads %s" % label_lines(work, 4))
 
