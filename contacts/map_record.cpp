@@ -149,8 +149,19 @@ ContactAddress fitted_address(const Contact& c, const ContactAddress& a, const A
   return out;
 }
 
-// The address line from the street (its lines joined), the apartment and
-// the post office box.
+
+// A birthday as the list keeps it; one that is a date already (as most are)
+// without making it anew.
+void put_birthday(AddressRecord& record, std::string_view text, MappedContact& m, std::string& scratch) {
+  std::string_view trimmed = trim_blanks(text);
+  if (birthday_is_date(trimmed))
+    put_field(record.birthday, sizeof record.birthday, trimmed, "birthday", m, scratch);
+  else
+    put_field(record.birthday, sizeof record.birthday, normalise_birthday(text), "birthday", m, scratch);
+}
+
+}  // namespace
+
 std::string_view compose_street(const ContactAddress& a, std::string& street) {
   street.clear();
   for (char ch : a.street) {
@@ -172,18 +183,6 @@ std::string_view compose_street(const ContactAddress& a, std::string& street) {
   }
   return street;
 }
-
-// A birthday as the list keeps it; one that is a date already (as most are)
-// without making it anew.
-void put_birthday(AddressRecord& record, std::string_view text, MappedContact& m, std::string& scratch) {
-  std::string_view trimmed = trim_blanks(text);
-  if (birthday_is_date(trimmed))
-    put_field(record.birthday, sizeof record.birthday, trimmed, "birthday", m, scratch);
-  else
-    put_field(record.birthday, sizeof record.birthday, normalise_birthday(text), "birthday", m, scratch);
-}
-
-}  // namespace
 
 size_t chosen_address(const std::vector<ContactAddress>& addresses) {
   return choose(

@@ -46,6 +46,12 @@ void clear_mapped(MappedContact& mapped);
 size_t chosen_address(const std::vector<ContactAddress>& addresses);
 size_t chosen_phone(const std::vector<ContactPhone>& phones);
 
+// The address line a record takes of an address: the street (its lines
+// joined by ", "), then the apartment or suite, then the post office box
+// ("PO Box " before one that is a number), each after ", ". Built in
+// `street`, which the result views.
+std::string_view compose_street(const ContactAddress& address, std::string& street);
+
 // Fills every field of `record` but its categories (zeroed). Names come from
 // the structured name, else from the formatted name split (the last word is
 // the last name); the address is the preferred one, else the first home

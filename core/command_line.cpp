@@ -35,6 +35,7 @@ int run_command_line(int argc, char** argv, std::string& list_folder) {
   add_contacts_commands(app, context);
   add_page_commands(app, context);
   add_sync_command(app, context);
+  add_find_commands(app, context);
   app.footer("Run 'quorbel COMMAND --help' for the options of a command; 'man quorbel' tells them all.");
 
   try {

@@ -57,7 +57,7 @@ std::string job_path(const JobContext& context, const std::string& path) {
   return context.start_folder + "/" + path;
 }
 
-bool open_job_list(const JobContext& context, bool for_writing) {
+bool open_job_list(const JobContext& context, bool for_writing, bool say_which) {
   const std::string& dir = context.list_folder.empty() ? context.start_folder : context.list_folder;
   if (!set_list_folder(dir.c_str())) {
     std::fprintf(stderr, "quorbel: %s: no such folder\n", dir.c_str());
@@ -75,7 +75,8 @@ bool open_job_list(const JobContext& context, bool for_writing) {
   clear_store();
   category_table = CategoryTable{};
   LoadResult loaded = load_list(for_writing, true);
-  std::fprintf(stderr, "quorbel: list %s (%s)\n", shown(data_file_path()).c_str(),
+  if (say_which)
+    std::fprintf(stderr, "quorbel: list %s (%s)\n", shown(data_file_path()).c_str(),
                loaded.found ? (state.record_count == 1 ? "1 record" : (std::to_string(state.record_count) + " records").c_str())
                             : "new");
   kept_cards.clear();

@@ -40,7 +40,9 @@ std::string job_path(const JobContext& context, const std::string& path);
 // a list that can only be read (locked elsewhere, unreadable, too long) is
 // refused with its reason on standard error. False when the list cannot be
 // used; the caller then ends with kJobFailed.
-bool open_job_list(const JobContext& context, bool for_writing);
+// Without `say_which` the list is not named (a mail program's query, whose
+// standard error may reach the screen); what is wrong is said all the same.
+bool open_job_list(const JobContext& context, bool for_writing, bool say_which = true);
 
 // The card kept beside the record in `slot` of the list opened, or nullptr.
 const KeptCard* job_kept_card(uint16_t slot);
@@ -64,5 +66,6 @@ bool add_to_job_list(const AddressRecord* records, KeptCard* cards, size_t count
 void add_contacts_commands(CLI::App& app, JobContext& context);  // import, export
 void add_page_commands(CLI::App& app, JobContext& context);      // labels, envelopes, directory, sheets
 void add_sync_command(CLI::App& app, JobContext& context);       // sync
+void add_find_commands(CLI::App& app, JobContext& context);      // show, query
 
 #endif  // QUORBEL_JOBS_JOB_H

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobs/job.h"
+#include "jobs/printed_addresses.h"
 #include "platform/printer.h"
 #include "platform/text.h"
 #include "sheets/layout.h"
@@ -336,7 +337,8 @@ int run_labels(const LabelOptions& o, const JobContext& context) {
   if (!open_job_list(context, false)) return kJobFailed;
   std::vector<uint16_t> records;
   if (!records_to_print(o.selection, false, records, status)) return status;
-  return deliver(label_pages(run, records, o.copies), o.output, png, settings, context, "label");
+  PrintedAddresses whole = printed_addresses(records, sender_country(settings));
+  return deliver(label_pages(run, records, o.copies, whole), o.output, png, settings, context, "label");
 }
 
 struct EnvelopeOptions {
@@ -369,12 +371,14 @@ int run_envelopes(const EnvelopeOptions& o, const JobContext& context) {
       say("--from " + std::to_string(o.from) + ": the list has " + std::to_string(state.record_count) + " records");
       return kJobUsage;
     }
-    sender = natural_address(static_cast<uint16_t>(o.from));
+    uint16_t from = static_cast<uint16_t>(o.from);
+    sender = natural_address(from, printed_addresses({from}, sender_country(settings)));
   }
   std::vector<uint16_t> records;
   int status = kJobDone;
   if (!records_to_print(o.selection, false, records, status)) return status;
-  return deliver(envelope_pages(*size, sender, records), o.output, png, settings, context, "envelope");
+  PrintedAddresses whole = printed_addresses(records, sender_country(settings));
+  return deliver(envelope_pages(*size, sender, records, whole), o.output, png, settings, context, "envelope");
 }
 
 struct DirectoryOptions {
@@ -410,7 +414,9 @@ int run_directory(const DirectoryOptions& o, const JobContext& context) {
   // As the printed directory: categories that match no record print
   // nothing at all; a whole list, even an empty one, prints its pages.
   if (!records_to_print(o.selection, true, records, status)) return status;
-  return deliver(directory_pages(paper, records, !o.no_phone), o.output, png, settings, context, "directory entry");
+  PrintedAddresses whole = printed_addresses(records, sender_country(settings));
+  return deliver(directory_pages(paper, records, !o.no_phone, whole), o.output, png, settings, context,
+                 "directory entry");
 }
 
 std::string length_text(double points, SheetUnit unit) {

@@ -70,39 +70,57 @@ PageText& new_text(PageBuild& build, const Rect& box, double size, size_t count)
   return build.texts.back();
 }
 
-// The three lines of a record's block, from its fields' code page 437.
-void add_record_text(PageBuild& build, const Rect& box, double size, uint16_t record, AddressBlock block,
-                     uint8_t middle = 0, uint8_t align = kAlignLeft) {
-  PageText& t = new_text(build, box, size, kLabelLines);
+// The lines of a record's block, UTF-8: the three of its fields, or, when
+// `whole` has the record, its name line, then the street and city line of
+// the address given, and its country on a line of its own.
+std::vector<std::string> block_lines(uint16_t record, AddressBlock block, const PrintedAddresses& whole) {
+  AddressLines fields = address_lines(*record_slot(record), block, LineJoin::AsWritten);
+  std::vector<std::string> lines;
+  auto found = whole.find(record);
+  if (found == whole.end()) {
+    for (const std::string& line : fields) lines.push_back(utf8_text(line));
+    return lines;
+  }
+  const AddressParts& a = found->second;
+  lines = {utf8_text(fields[0]), a.street, written_city_line(a.city, a.region, a.postcode, state_rule(block))};
+  if (!a.country.empty()) lines.push_back(a.country);
+  return lines;
+}
+
+void add_lines(PageBuild& build, const Rect& box, double size, uint16_t record, const std::vector<std::string>& lines,
+               size_t first, size_t count, uint8_t middle = 0, uint8_t align = kAlignLeft) {
+  PageText& t = new_text(build, box, size, count);
   t.record = record;
   t.middle = middle;
   t.align = align;
-  for (const std::string& line : address_lines(*record_slot(record), block, LineJoin::AsWritten)) {
-    build.lines.push_back(utf8_text(line));
-  }
+  build.lines.insert(build.lines.end(), lines.begin() + static_cast<long>(first),
+                     lines.begin() + static_cast<long>(first + count));
 }
 
-// A directory entry: its three lines, and the phone number at the right
-// end of the name line, which then keeps clear of it.
-void add_directory_entry(PageBuild& build, const Rect& box, uint16_t record, bool phone) {
+// A record's block as one text.
+void add_record_text(PageBuild& build, const Rect& box, double size, uint16_t record, AddressBlock block,
+                     const PrintedAddresses& whole, uint8_t middle = 0, uint8_t align = kAlignLeft) {
+  std::vector<std::string> lines = block_lines(record, block, whole);
+  add_lines(build, box, size, record, lines, 0, lines.size(), middle, align);
+}
+
+// A directory entry: its lines, and the phone number at the right end of
+// the name line, which then keeps clear of it.
+void add_directory_entry(PageBuild& build, const Rect& box, uint16_t record, bool phone,
+                         const PrintedAddresses& whole) {
   std::string number = phone ? phone_text(*record_slot(record)) : std::string();
   if (number.empty()) {
-    add_record_text(build, box, kDirectoryTextSize, record, AddressBlock::DirectoryEntry);
+    add_record_text(build, box, kDirectoryTextSize, record, AddressBlock::DirectoryEntry, whole);
     return;
   }
-  AddressLines lines = address_lines(*record_slot(record), AddressBlock::DirectoryEntry, LineJoin::AsWritten);
+  std::vector<std::string> lines = block_lines(record, AddressBlock::DirectoryEntry, whole);
   DirectoryEntryBoxes boxes = directory_entry_boxes(box);
-  PageText& name = new_text(build, boxes.name, kDirectoryTextSize, 1);
-  name.record = record;
-  build.lines.push_back(utf8_text(lines[0]));
+  add_lines(build, boxes.name, kDirectoryTextSize, record, lines, 0, 1);
   PageText& tel = new_text(build, boxes.phone, kDirectoryTextSize, 1);
   tel.record = record;
   tel.align = kAlignRight;
   build.lines.push_back(utf8_text(number));
-  PageText& rest = new_text(build, boxes.rest, kDirectoryTextSize, 2);
-  rest.record = record;
-  build.lines.push_back(utf8_text(lines[1]));
-  build.lines.push_back(utf8_text(lines[2]));
+  add_lines(build, boxes.rest, kDirectoryTextSize, record, lines, 1, lines.size() - 1);
 }
 
 // A line of text the program writes itself, not a field: plain ASCII.
@@ -230,6 +248,7 @@ struct LabelSource {
   LabelRun run;
   std::vector<uint16_t> records;
   long copies;
+  PrintedAddresses whole;
   long next = 0;   // the next label, from 0
   long page = -1;  // the page it is on, once started
 
@@ -257,7 +276,7 @@ struct LabelSource {
         }
       }
       // Round labels centre their lines, which the circle's curve frames.
-      add_record_text(build, place.text, size, records[static_cast<size_t>(next / copies)], AddressBlock::Label, 1,
+      add_record_text(build, place.text, size, records[static_cast<size_t>(next / copies)], AddressBlock::Label, whole, 1,
                       sheet.shape == LabelShape::Round ? kAlignCentre : kAlignLeft);
     }
     return true;
@@ -266,10 +285,11 @@ struct LabelSource {
 
 }  // namespace
 
-PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records, int copies) {
+PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records, int copies,
+                      const PrintedAddresses& whole) {
   const Sheet& sheet = run.sheet;
   PageBuild build = empty_build(sheet.page_width, sheet.page_height, "Quorbel Labels", sheet.media);
-  auto source = std::make_shared<LabelSource>(LabelSource{run, records, std::max(copies, 1)});
+  auto source = std::make_shared<LabelSource>(LabelSource{run, records, std::max(copies, 1), whole});
   source->fill(build);
   const long total = static_cast<long>(records.size()) * source->copies;
   if (source->next < total) {
@@ -279,16 +299,12 @@ PageBuild label_pages(const LabelRun& run, const std::vector<uint16_t>& records,
   return build;
 }
 
-std::vector<std::string> natural_address(uint16_t n) {
-  std::vector<std::string> address;
-  for (const std::string& line : address_lines(*record_slot(n), AddressBlock::Envelope, LineJoin::AsWritten)) {
-    address.push_back(utf8_text(line));
-  }
-  return address;
+std::vector<std::string> natural_address(uint16_t n, const PrintedAddresses& whole) {
+  return block_lines(n, AddressBlock::Envelope, whole);
 }
 
 PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string>& sender,
-                         const std::vector<uint16_t>& records) {
+                         const std::vector<uint16_t>& records, const PrintedAddresses& whole) {
   PageBuild build = empty_build(size.width, size.height, "Quorbel Envelopes", size.media);
   EnvelopeLayout layout = envelope_layout(size);
   for (uint16_t n : records) {
@@ -297,12 +313,13 @@ PageBuild envelope_pages(const EnvelopeSize& size, const std::vector<std::string
       new_text(build, layout.sender, kSenderTextSize, sender.size()).record = n;
       for (const std::string& line : sender) build.lines.push_back(line);
     }
-    add_record_text(build, layout.recipient, kRecipientTextSize, n, AddressBlock::Envelope);
+    add_record_text(build, layout.recipient, kRecipientTextSize, n, AddressBlock::Envelope, whole);
   }
   return build;
 }
 
-PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records, bool phones) {
+PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records, bool phones,
+                          const PrintedAddresses& whole) {
   PaperSize size = paper_size(paper);
   PageBuild build = empty_build(size.width, size.height, "Quorbel Directory", size.media);
   long entries = static_cast<long>(records.size());
@@ -327,7 +344,7 @@ PageBuild directory_pages(Paper paper, const std::vector<uint16_t>& records, boo
       if (page >= 0) finish_page(page);
       begin_page(++page);
     }
-    add_directory_entry(build, place.box, records[k], phones);
+    add_directory_entry(build, place.box, records[k], phones, whole);
   }
   while (page < pages - 1) {
     if (page >= 0) finish_page(page);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "platform/io.h"
 #include "platform/text.h"
@@ -31,6 +32,8 @@ std::string trimmed(const std::string& text) {
   size_t last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
 }
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool yes_no(const std::string& value, bool& flag) {
   std::string v = ascii_lowered(value);
@@ -68,6 +71,11 @@ std::string set_key(const std::string& key, const std::string& value, PageSettin
     s.sender.push_back(value);
   } else if (key == "print_on_sheet") {
     if (!yes_no(value, s.print_on_sheet)) return "print_on_sheet \"" + echoed(value) + "\" is not yes or no";
+  } else if (key == "country") {
+    if (value.size() != 2 || !is_ascii_letter(value[0]) || !is_ascii_letter(value[1])) {
+      return "country \"" + echoed(value) + "\" is not a two-letter ISO 3166 code (US, GB)";
+    }
+    s.country = {ascii_upper(value[0]), ascii_upper(value[1])};
   } else if (key == "password_command") {
     if (value.empty()) return "password_command needs a command";
     s.password_command = value;
@@ -189,4 +197,20 @@ Paper system_paper() {
   auto width = static_cast<int>(reinterpret_cast<intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale)));
   freelocale(locale);
   return width == 216 ? Paper::Letter : Paper::A4;
+}
+
+std::string system_country() {
+  for (const char* name : {"LC_ALL", "LC_ADDRESS", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == 0) continue;
+    // language[_territory][.codeset][@modifier]
+    std::string_view locale = value;
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    size_t bar = locale.find('_');
+    if (bar == std::string_view::npos || locale.size() - bar - 1 != 2) break;
+    char a = locale[bar + 1], b = locale[bar + 2];
+    if (!is_ascii_letter(a) || !is_ascii_letter(b)) break;
+    return {ascii_upper(a), ascii_upper(b)};
+  }
+  return "US";
 }

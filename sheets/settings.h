@@ -10,6 +10,8 @@
 //   printer = NAME              the CUPS destination; the default one without it
 //   sender = LINE               one line of the return address; repeat for each line (at most 4)
 //   print_on_sheet = yes | no   the full-screen l and d print through the sheet (default no)
+//   country = CODE              the sender's country, ISO 3166 alpha-2 (US, GB): the page jobs
+//                               print a country line on addresses in any other
 //   password_command = COMMAND  sync: prints the CardDAV password (run without a shell)
 //   ca_file = FILE              sync: the PEM file of a private certificate authority
 //
@@ -38,6 +40,7 @@ struct PageSettings {
   std::string printer;
   std::vector<std::string> sender;
   bool print_on_sheet = false;
+  std::string country;  // two capital letters; "" when not set
   std::string password_command;  // "" when not set
   std::string ca_file;
 };
@@ -69,5 +72,10 @@ bool paper_from_name(const std::string& name, Paper& paper);
 // of $PAPERCONF or /etc/papersize; when that is neither Letter nor A4 (or
 // not there), the locale's LC_PAPER.
 Paper system_paper();
+
+// The country of the locale's territory, as ISO 3166 alpha-2 ("GB" of
+// en_GB.UTF-8): the first of LC_ALL, LC_ADDRESS and LANG that is set and
+// not empty; US when that names no territory (C, POSIX) or none is set.
+std::string system_country();
 
 #endif  // QUORBEL_SHEETS_SETTINGS_H

@@ -21,6 +21,7 @@ TEST(Settings, KeysAndValues) {
       "sender = Springfield, IL  62704\n"
       "   # an indented comment\n"
       "print_on_sheet = yes\n"
+      "country = gb\n"
       "sheet = avery-l7160\n";
   PageSettings s;
   std::string error;
@@ -36,6 +37,7 @@ TEST(Settings, KeysAndValues) {
   ASSERT_EQ(3u, s.sender.size());
   EXPECT_EQ("12 Elm St, Apt #4", s.sender[1]);  // # inside a value is the value's
   EXPECT_TRUE(s.print_on_sheet);
+  EXPECT_EQ("GB", s.country);
 }
 
 TEST(Settings, ErrorsNameTheLine) {
@@ -51,6 +53,8 @@ TEST(Settings, ErrorsNameTheLine) {
       {"envelope = c4\n", "f.conf:1: envelope \"c4\" is not 10, dl, c5 or c6"},
       {"print_on_sheet = maybe\n", "f.conf:1: print_on_sheet \"maybe\" is not yes or no"},
       {"sheet =\n", "f.conf:1: sheet needs a name"},
+      {"country = GBR\n", "f.conf:1: country \"GBR\" is not a two-letter ISO 3166 code (US, GB)"},
+      {"country = G1\n", "f.conf:1: country \"G1\" is not a two-letter ISO 3166 code (US, GB)"},
       {"sender = 1\nsender = 2\nsender = 3\nsender = 4\nsender = 5\n", "f.conf:5: more than 4 sender lines"},
       {"Sheet = avery-5160\n", "f.conf:1: unknown key \"Sheet\""},
   };

@@ -56,6 +56,21 @@ std::string natural_name_line(const AddressRecord& r) {
   return line;
 }
 
+std::string written_city_line(std::string_view city, std::string_view state, std::string_view zip, StateRule rule) {
+  std::string line(city);
+  if (!city.empty() || rule == StateRule::Always) {
+    if (!state.empty() && !line.empty()) line += ", ";
+    line += state;
+  }
+  if (!zip.empty() && !line.empty()) line += ' ';
+  line += zip;
+  return line;
+}
+
+StateRule state_rule(AddressBlock block) {
+  return block == AddressBlock::Label || block == AddressBlock::Envelope ? StateRule::AfterCity : StateRule::Always;
+}
+
 namespace {
 
 // A field without the blanks before and after its text.
@@ -97,11 +112,8 @@ std::string written_natural_name_line(const AddressRecord& r) {
 }
 
 std::string written_city_line(const AddressRecord& r, StateRule rule) {
-  std::string_view city = trimmed(field_text(r.city));
-  std::string line(city);
-  if (!city.empty() || rule == StateRule::Always) join_part(line, trimmed(field_text(r.state)), ", ");
-  join_part(line, trimmed(field_text(r.zip_code)), " ");
-  return line;
+  return written_city_line(trimmed(field_text(r.city)), trimmed(field_text(r.state)), trimmed(field_text(r.zip_code)),
+                           rule);
 }
 
 AddressLines written_address_lines(const AddressRecord& r, AddressBlock block) {
@@ -120,6 +132,15 @@ AddressLines written_address_lines(const AddressRecord& r, AddressBlock block) {
 }
 
 }  // namespace
+
+AddressParts address_parts(const AddressRecord& r) {
+  AddressParts parts;
+  parts.street = utf8_text(trimmed(field_text(r.address)));
+  parts.city = utf8_text(trimmed(field_text(r.city)));
+  parts.region = utf8_text(trimmed(field_text(r.state)));
+  parts.postcode = utf8_text(trimmed(field_text(r.zip_code)));
+  return parts;
+}
 
 std::string phone_text(const AddressRecord& r) { return std::string(trimmed(field_text(r.phone_number))); }
 

@@ -75,6 +75,26 @@ enum class LineJoin : uint8_t {
 };
 AddressLines address_lines(const AddressRecord& record, AddressBlock block, LineJoin join = LineJoin::Fixed);
 
+// A postal address as parts of text, UTF-8, each without the blanks around
+// it: a record's own fields (address_parts), or what the jobs find of it in
+// the record's kept card, whole where the record's fields cut it.
+struct AddressParts {
+  std::string street;
+  std::string city;
+  std::string region;
+  std::string postcode;
+  std::string country;  // "" for none
+};
+AddressParts address_parts(const AddressRecord& record);
+
+// Where the state stands in the city line of each block.
+StateRule state_rule(AddressBlock block);
+
+// The city-state-zip line of an address's parts, joined as written
+// (LineJoin::AsWritten): the same rule as a record's own line, for text
+// that is not the record's (UTF-8 in, UTF-8 out).
+std::string written_city_line(std::string_view city, std::string_view state, std::string_view zip, StateRule rule);
+
 // The phone number without the blanks around it; empty when there is none.
 std::string phone_text(const AddressRecord& record);
 

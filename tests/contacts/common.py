@@ -133,3 +133,57 @@ def need_vobject():
 
 def random_field(rnd: random.Random, width: int) -> bytes:
     return bytes(rnd.randint(1, 255) for _ in range(rnd.randint(1, width)))
+
+
+# The identity index's digest (store/identity.h): 64-bit little-endian words
+# mixed in, then the bytes left over and the length, then a finishing
+# mixer; written again here from its description.
+_M = (1 << 64) - 1
+
+
+def quorbel_digest(data: bytes, seed=0) -> int:
+    h = 0xcbf29ce484222325 ^ seed
+
+    def mix(h, word):
+        h ^= (word * 0x9e3779b97f4a7c15) & _M
+        return ((((h << 27) | (h >> 37)) & _M) * 0x100000001b3) & _M
+
+    whole = len(data) - len(data) % 8
+    for i in range(0, whole, 8):
+        h = mix(h, struct.unpack("<Q", data[i:i + 8])[0])
+    h = mix(h, int.from_bytes(data[whole:], "little"))
+    h = mix(h, len(data))
+    h ^= h >> 33
+    h = (h * 0xff51afd7ed558ccd) & _M
+    h ^= h >> 33
+    h = (h * 0xc4ceb9fe1a85ec53) & _M
+    return h ^ (h >> 33)
+
+
+def edit_field(folder, n, name, value: bytes):
+    """Changes field `name` of record n in QUORBEL.DAT, as an edit in the
+    full-screen program would, and writes the identity index again for the
+    list as it now is, so that the record keeps its kept card."""
+    offset = 0
+    for f, width in FIELDS:
+        if f == name:
+            break
+        offset += width
+    dat = os.path.join(folder, "QUORBEL.DAT")
+    with open(dat, "rb") as f:
+        data = bytearray(f.read())
+    at = RECORD * n + offset
+    data[at:at + width] = value[:width].ljust(width, b"\0")
+    with open(dat, "wb") as f:
+        f.write(data)
+    idx = os.path.join(folder, "QUORBEL.IDX")
+    with open(idx, "rb") as f:
+        lines = f.read().decode().split("\n")[:-2]  # without END and what follows it
+    head = lines[0].split(" ")
+    head[3] = "%016x" % quorbel_digest(bytes(data))
+    lines[0] = " ".join(head)
+    rec = bytes(data[RECORD * n:RECORD * (n + 1)])
+    lines[n] = "%016x %s" % (quorbel_digest(rec), lines[n].split(" ", 1)[1])
+    body = "\n".join(lines) + "\n"
+    with open(idx, "w") as f:
+        f.write(body + "END %016x\n" % quorbel_digest(body.encode()))

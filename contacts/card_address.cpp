@@ -1,0 +1,36 @@
+#include "contacts/card_address.h"
+
+#include <cstring>
+#include <string>
+
+#include "contacts/contact.h"
+#include "contacts/contact_reader.h"
+#include "contacts/map_record.h"
+#include "contacts/text_util.h"
+
+namespace {
+
+template <size_t N>
+bool same(const char (&a)[N], const char (&b)[N]) {
+  return std::memcmp(a, b, N) == 0;
+}
+
+}  // namespace
+
+AddressParts card_address(std::string_view card, const AddressRecord& base, const AddressRecord& current) {
+  AddressParts parts = address_parts(current);
+  ContactReader reader;
+  Contact contact;
+  if (!start_reading(reader, card, ContactFormat::Vcard) || read_contact(reader, contact) != ReadStep::Contact ||
+      contact.addresses.empty()) {
+    return parts;
+  }
+  const ContactAddress& a = contact.addresses[chosen_address(contact.addresses)];
+  std::string street;
+  if (same(base.address, current.address)) parts.street.assign(trim_blanks(compose_street(a, street)));
+  if (same(base.city, current.city)) parts.city.assign(trim_blanks(a.city));
+  if (same(base.state, current.state)) parts.region.assign(trim_blanks(a.region));
+  if (same(base.zip_code, current.zip_code)) parts.postcode.assign(trim_blanks(a.postcode));
+  parts.country.assign(trim_blanks(a.country));
+  return parts;
+}
