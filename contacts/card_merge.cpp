@@ -145,8 +145,11 @@ long chosen(const Card& card, bool address) {
 }
 
 void merge_name(Card& card, const AddressRecord& base, const AddressRecord& r, int& written) {
-  bool last = changed(base.last_name, r.last_name), first = changed(base.first_name, r.first_name),
-       middle = changed(base.middle_name, r.middle_name);
+  // vCard 3.0 asks for N and FN: a card without either takes the record's
+  // names whole.
+  const bool whole = find_card_property(card, "N") == nullptr || find_card_property(card, "FN") == nullptr;
+  bool last = whole || changed(base.last_name, r.last_name), first = whole || changed(base.first_name, r.first_name),
+       middle = whole || changed(base.middle_name, r.middle_name);
   if (!last && !first && !middle) return;
   CardProperty* n = find_card_property(card, "N");
   if (n == nullptr) {

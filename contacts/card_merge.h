@@ -27,8 +27,9 @@
 #include "contacts/card.h"
 #include "store/record.h"
 
-// Writes into `card` the fields of `current` that differ from `base`; the
-// category names come from `table`. Gives how many fields it wrote.
+// Writes into `card` the fields of `current` that differ from `base` (and
+// the names, N and FN, into a card that lacks either); the category names
+// come from `table`. Gives how many fields it wrote.
 int merge_record_into_card(Card& card, const AddressRecord& base, const AddressRecord& current,
                            const CategoryTable& table);
 

@@ -54,11 +54,7 @@ void write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string&
       first = false;
       continue;
     }
-    // vCard 3.0 asks for N and FN: a card without them gets the record's names.
-    AddressRecord base = kept->base;
-    if (find_card_property(card, "N") == nullptr || find_card_property(card, "FN") == nullptr)
-      std::memset(base.last_name, 0, sizeof base.last_name + sizeof base.first_name + sizeof base.middle_name);
-    merge_record_into_card(card, base, record, category_table);
+    merge_record_into_card(card, kept->base, record, category_table);
     mark_quorbel_categories(card, record, category_table, first);
     out.append(card_text(card, v4, uid));
     first = false;

@@ -34,11 +34,7 @@ Card record_card(uint16_t slot) {
   Card card;
   std::string error;
   if (kept != nullptr && parse_card(kept->card, card, error)) {
-    // As the export: a card without N or FN takes the record's names.
-    AddressRecord base = kept->base;
-    if (find_card_property(card, "N") == nullptr || find_card_property(card, "FN") == nullptr)
-      std::memset(base.last_name, 0, sizeof base.last_name + sizeof base.first_name + sizeof base.middle_name);
-    merge_record_into_card(card, base, record, category_table);
+    merge_record_into_card(card, kept->base, record, category_table);
   } else {
     std::string text;
     write_vcard(record, category_table, false, false, uid, text);
