@@ -157,7 +157,9 @@ bool parse_card(std::string_view text, Card& card, std::string& error) {
   bool in_card = false;
   int first = 0;
   std::string_view line;
-  while (next_content_line(reader, card.version, first, line)) {
+  for (;;) {
+    const char* start = reader.at;
+    if (!next_content_line(reader, card.version, first, line)) break;
     if (trim_blanks(line).empty()) continue;
     CardProperty p;
     if (!split_line(line, p)) {
@@ -180,6 +182,7 @@ bool parse_card(std::string_view text, Card& card, std::string& error) {
       card.version = v == "2.1" ? VcardVersion::V21 : v == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
       continue;
     }
+    p.raw.assign(start, static_cast<size_t>(reader.at - start));
     card.properties.push_back(std::move(p));
   }
   error = in_card ? "the card has no END:VCARD" : "no BEGIN:VCARD";
@@ -234,12 +237,34 @@ std::string card_value_text(const CardProperty& property) {
   return converted(property, VcardVersion::V21, false).value;
 }
 
+namespace {
+
+// Whether `raw` is whole lines each ending in CR LF and at most 75 octets
+// long, the first not a continuation.
+bool well_formed_lines(std::string_view raw) {
+  if (raw.empty() || raw[0] == ' ' || raw[0] == '\t') return false;
+  for (size_t at = 0; at < raw.size();) {
+    size_t end = raw.find('\n', at);
+    if (end == std::string_view::npos || end == at || raw[end - 1] != '\r' || end - 1 - at > 75) return false;
+    if (std::string_view(raw.data() + at, end - 1 - at).find('\r') != std::string_view::npos) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string card_text(const Card& card, bool v4, std::string_view uid) {
   std::string out = v4 ? "BEGIN:VCARD\r\nVERSION:4.0\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n";
   bool has_uid = !card_uid(card).empty();
   std::string line;
+  const bool same_version = card.version == (v4 ? VcardVersion::V40 : VcardVersion::V30);
   for (const CardProperty& p : card.properties) {
     if (equals_ascii_nocase(p.name, "UID") && !has_uid) continue;  // an empty one: the given UID stands for it
+    if (same_version && !p.rewritten && well_formed_lines(p.raw)) {
+      out.append(p.raw);
+      continue;
+    }
     line.clear();
     if (!p.group.empty()) line.append(p.group).push_back('.');
     line.append(p.name);

@@ -24,6 +24,7 @@ struct CardProperty {
   std::string params;  // what stands between the name and ':', without the first ';'
   std::string value;   // as written, still escaped (and, in 2.1, perhaps encoded)
   bool rewritten = false;  // written by the program: 3.0's escaping, no encoding
+  std::string raw;         // the property's lines as read, folds and line ends and all
 };
 
 struct Card {
@@ -53,7 +54,9 @@ VcardParams card_params(const CardProperty& property);
 std::string card_value_text(const CardProperty& property);
 
 // The card as vCard 3.0 or 4.0 (`v4`), with `uid` as its UID when it has
-// none of its own.
+// none of its own. A property the program did not rewrite, of a card
+// already in that version, goes out as its own lines where they are
+// well-formed (CR LF ends, at most 75 octets): its bytes as read.
 std::string card_text(const Card& card, bool v4, std::string_view uid);
 
 // A kept card that can go out as its own bytes: already in the version

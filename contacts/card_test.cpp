@@ -203,3 +203,31 @@ TEST(Card, AsIsOnlyWhereTheWholePathGivesTheSameBytes) {
   std::string out;
   EXPECT_FALSE(append_card_as_is(card30, true, "", "u", out)) << "3.0 asked for as 4.0";
 }
+
+// A property the merge does not touch keeps its bytes, folds and all; only
+// the changed one is written anew.
+TEST(CardMerge, UntouchedPropertiesKeepTheirBytes) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x-1\r\nN:Smith;Ann;;Dr.;\r\nFN:Dr. Ann Smith\r\n"
+      "item1.ADR;TYPE=HOME:;Flat 2;1 Main St;Springfield;IL;62704;USA\r\nEMAIL:a@example.org\r\n"
+      "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n BBBB\r\nTEL;TYPE=CELL:555-1\r\nX-PET;x-odd=\"a;b\":Rex\r\nEND:VCARD\r\n";
+  CategoryTable table{};
+  AddressRecord base{};
+  put(base.last_name, "Smith");
+  put(base.first_name, "Ann");
+  put(base.address, "Flat 2, 1 Main St");
+  put(base.city, "Springfield");
+  put(base.state, "IL");
+  put(base.zip_code, "62704");
+  put(base.phone_number, "555-1");
+  AddressRecord now = base;
+  put(now.city, "Ogdenville");
+  Card c = parsed(card);
+  merge_record_into_card(c, base, now, table);
+  std::string want = card;
+  want.replace(want.find("Springfield"), 11, "Ogdenville");
+  EXPECT_EQ(want, card_text(c, false, "unused"));
+  Card same = parsed(card);
+  merge_record_into_card(same, base, base, table);
+  EXPECT_EQ(card, card_text(same, false, "unused"));
+}

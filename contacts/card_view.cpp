@@ -209,7 +209,7 @@ std::vector<ShownProperty> shown_properties(const Card& card) {
       std::string street_lines;
       for (size_t k : {size_t{2}, size_t{1}, size_t{0}}) {
         std::string part = k == 0 && all_digits(trim_blanks(c[0])) ? "PO Box " + c[0] : c[k];
-        for (const std::string& line : value_lines(CardProperty{"", "", "", escape_card_text(part), true})) {
+        for (const std::string& line : value_lines(CardProperty{"", "", "", escape_card_text(part), true, ""})) {
           s.lines.push_back(line);
         }
       }

@@ -3,10 +3,9 @@
 // changed are rewritten, and of a structured one (N, ADR) only the parts
 // that changed; every other line keeps its bytes, groups and parameters.
 //
-// This is the sync engine's one way into a card's text. It stands in for
-// the card model of the contacts code until that model has a merge of its
-// own; the engine calls nothing else here, so that one function can take
-// this one's place.
+// This is the sync engine's one way into a card's text, on the contacts
+// code's card model (contacts/card.h, contacts/card_merge.h): a card as
+// text in, a card as text out.
 #ifndef QUORBEL_SYNC_CARD_MERGE_H
 #define QUORBEL_SYNC_CARD_MERGE_H
 
