@@ -42,41 +42,12 @@ book="$dir/storage/collection-root/$user/contacts"
 mkdir -p "$book"
 printf '{"D:displayname": "Contacts", "tag": "VADDRESSBOOK"}' >"$book/.Radicale.props"
 
-# A free port, asked of the kernel; should another program take it before
-# Radicale does, the start fails and is tried again on another.
-free_port() {
-  "$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+. "$(dirname "$0")/dav-server.sh"
 
-# Answers 0 once anything answers HTTP at the address.
-answers() {
-  "$python" - "$1" <<'PY' 2>/dev/null
-import http.client, sys
-c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=1)
-c.request("OPTIONS", "/")
-c.getresponse()
-PY
-}
-
-stop_server() {
-  if [ -n "${server_pid:-}" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
-  fi
-  server_pid=
-}
-trap 'stop_server; rm -rf "$dir"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-answered=no
-for _ in 1 2 3; do
-  port=$(free_port) || break
+launch() {
   cat >"$dir/config" <<CONF
 [server]
-hosts = 127.0.0.1:$port
+hosts = 127.0.0.1:$1
 [auth]
 type = htpasswd
 htpasswd_filename = $dir/users
@@ -94,20 +65,8 @@ mask_passwords = True
 CONF
   "$radicale" -C "$dir/config" </dev/null >"$dir/radicale.log" 2>&1 &
   server_pid=$!
-  for _ in $(seq 100); do
-    if ! kill -0 "$server_pid" 2>/dev/null; then break; fi
-    if answers "$port"; then answered=yes; break; fi
-    sleep 0.1
-  done
-  [ "$answered" = yes ] && break
-  stop_server
-done
-
-if [ "$answered" != yes ]; then
-  echo "with-radicale: the private Radicale server did not start:" >&2
-  tail -n 30 "$dir/radicale.log" >&2
-  exit 1
-fi
+}
+start_server radicale "$dir/radicale.log"
 
 export QUORBEL_TEST_RADICALE_URL="http://127.0.0.1:$port/"
 export QUORBEL_TEST_RADICALE_USER="$user"
