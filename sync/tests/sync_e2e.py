@@ -6,129 +6,15 @@ server is there."""
 import base64
 import os
 import random
-import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
 import uuid
-import xml.etree.ElementTree as ET
 
-import vobject
-
-QUORBEL = os.path.realpath(sys.argv[1])
-FAILS = []
-
-
-def check(cond, what):
-    if not cond:
-        FAILS.append(what)
-        print("FAIL:", what)
-
-
-class Book:
-    """The other client: plain WebDAV on the book."""
-
-    def __init__(self, url, user, password, href):
-        self.base = url.rstrip("/")
-        self.href = href
-        self.auth = None
-        if user:
-            self.auth = "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
-
-    def request(self, method, path, body=None, headers=None):
-        req = urllib.request.Request(self.base + path, data=body, method=method)
-        if self.auth:
-            req.add_header("Authorization", self.auth)
-        for k, v in (headers or {}).items():
-            req.add_header(k, v)
-        try:
-            with urllib.request.urlopen(req, timeout=30) as r:
-                return r.status, r.read(), r.headers
-        except urllib.error.HTTPError as e:
-            return e.code, e.read(), e.headers
-
-    def cards(self):
-        body = b'<?xml version="1.0"?><d:propfind xmlns:d="DAV:"><d:prop><d:getetag/></d:prop></d:propfind>'
-        status, data, _ = self.request("PROPFIND", self.href, body, {"Depth": "1", "Content-Type": "application/xml"})
-        assert status == 207, status
-        hrefs = [h.text for h in ET.fromstring(data).iter("{DAV:}href")]
-        out = {}
-        for h in hrefs:
-            if h.rstrip("/") == self.href.rstrip("/") or not h.endswith(".vcf"):
-                continue
-            h = urllib.parse.urlparse(h).path
-            s, d, hd = self.request("GET", h)
-            if s == 200:
-                out[h] = (d.decode(), hd.get("ETag"))
-        return out
-
-    def put(self, name, text):
-        return self.request("PUT", self.href + name, text.replace("\n", "\r\n").encode(),
-                            {"Content-Type": "text/vcard", "If-None-Match": "*"})[0]
-
-    def replace(self, href, text, etag):
-        return self.request("PUT", href, text.encode(), {"Content-Type": "text/vcard", "If-Match": etag})[0]
-
-    def delete(self, href):
-        return self.request("DELETE", href)[0]
-
-
-def card(uid, family, given, city, extra=""):
-    return (f"BEGIN:VCARD\nVERSION:3.0\nUID:{uid}\nN:{family};{given};;;\nFN:{given} {family}\n"
-            f"ADR;TYPE=HOME:;;1 Main St;{city};IL;62704;\n{extra}END:VCARD\n")
-
-
-class Env:
-    def __init__(self, server):
-        self.dir = tempfile.mkdtemp(prefix="quorbel-sync-")
-        self.server = server
-        conf = os.path.join(self.dir, "conf", "quorbel")
-        os.makedirs(conf)
-        self.env = dict(os.environ, HOME=self.dir, XDG_CONFIG_HOME=os.path.join(self.dir, "conf"), LC_ALL="C.UTF-8")
-        if server["user"]:
-            pw = os.path.join(self.dir, "pw")
-            with open(pw, "w") as f:
-                f.write(server["password"])
-            with open(os.path.join(conf, "quorbel.conf"), "w") as f:
-                f.write(f"password_command = cat {pw}\n")
-
-    def folder(self, name):
-        path = os.path.join(self.dir, name)
-        os.makedirs(path, exist_ok=True)
-        return path
-
-    def run(self, folder, *args, want=None):
-        p = subprocess.run([QUORBEL, "-C", folder, *args], env=self.env, capture_output=True, text=True, timeout=300,
-                           stdin=subprocess.DEVNULL)
-        if want is not None and p.returncode != want:
-            check(False, f"{self.server['name']}: quorbel {' '.join(args)}: exit {p.returncode}, wanted {want}\n"
-                         f"{p.stderr}")
-        return p
-
-    def setup(self, folder, book_name, create):
-        args = ["sync", "--setup", self.server["url"]]
-        if self.server["user"]:
-            args += ["--user", self.server["user"]]
-        args += ["--create" if create else "--book", book_name]
-        self.run(folder, *args, want=0)
-        with open(os.path.join(folder, "QUORBEL.SYNC", "account")) as f:
-            href = re.search(r"^book (.*)$", f.read(), re.M).group(1)
-        return Book(self.server["url"], self.server["user"], self.server["password"], href)
-
-    def export(self, folder):
-        p = self.run(folder, "export", want=0)
-        return list(vobject.readComponents(p.stdout)) if p.stdout.strip() else []
-
-
-def names(cards):
-    return sorted(c.n.value.family for c in cards)
-
-
-def server_names(book):
-    return sorted(vobject.readOne(t).n.value.family for t, _ in book.cards().values())
+sys.dont_write_bytecode = True
+import vobject  # noqa: E402
+from davlib import QUORBEL, Env, card, check, main, names  # noqa: E402
 
 
 def scenarios(server):
@@ -228,22 +114,5 @@ def scenarios(server):
         print(f"{tag}: wrong password says: {p.stderr.strip().splitlines()[-1]}")
 
 
-def main():
-    servers = []
-    if os.environ.get("QUORBEL_TEST_RADICALE_URL"):
-        servers.append({"name": "radicale", "url": os.environ["QUORBEL_TEST_RADICALE_URL"],
-                        "user": os.environ["QUORBEL_TEST_RADICALE_USER"],
-                        "password": os.environ["QUORBEL_TEST_RADICALE_PASSWORD"]})
-    if os.environ.get("QUORBEL_TEST_XANDIKOS_URL"):
-        servers.append({"name": "xandikos", "url": os.environ["QUORBEL_TEST_XANDIKOS_URL"], "user": "",
-                        "password": ""})
-    if not servers:
-        print("no CardDAV server: run under scripts/with-radicale.sh and scripts/with-xandikos.sh")
-        return 77
-    for s in servers:
-        scenarios(s)
-    return 1 if FAILS else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(scenarios))
