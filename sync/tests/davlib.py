@@ -264,8 +264,16 @@ class OwnServer:
         wait_until(f"{self.kind} to answer on port {self.port}", answers, 30)
 
     def kill(self):
+        """kill -9. Xandikos keeps its books as git repositories and takes
+        git's index.lock for each write, which a kill in the middle of one
+        leaves behind, so that every later write fails (HTTP 500): its
+        admin's part, as here, is to remove the stale lock."""
         self.proc.send_signal(signal.SIGKILL)
         self.proc.wait()
+        locks = [os.path.join(d, "index.lock") for d, _, files in os.walk(self.dir) if "index.lock" in files]
+        for lock in locks:
+            print(f"{self.kind}: killed while it wrote: its stale {os.path.relpath(lock, self.dir)} removed")
+            os.remove(lock)
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
@@ -291,6 +299,14 @@ class Screen:
         self.wait_for("press any key to begin")
         self.keys("Space")
         self.wait_for("Commands: ")
+
+    def pid(self):
+        """The program's process id: the child of the pane's shell."""
+        shell = self.tmux("display-message", "-p", "#{pane_pid}").strip()
+        for child in open(f"/proc/{shell}/task/{shell}/children").read().split():
+            if open(f"/proc/{child}/comm").read().strip() == "quorbel":
+                return int(child)
+        raise AssertionError("no quorbel process in the pane")
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True,
@@ -361,3 +377,15 @@ class Screen:
         self.tmux("kill-server")
         if "EXIT=0" not in shown:
             raise AssertionError("the full-screen program did not end with 0:\n" + shown)
+
+
+# What the full-screen start must not load: the transport module and what
+# it brings (libcurl, TLS, Kerberos, LDAP, HTTP/2 and SSH libraries).
+FORBIDDEN_AT_START = re.compile(r"quorbel-dav|libcurl|libssl|libgnutls|libnss3|libkrb5|libk5crypto|libgssapi|"
+                                r"libldap|liblber|libnghttp|libssh|libpsl|librtmp")
+
+
+def libraries_loaded(pid):
+    """The shared objects mapped into a running process."""
+    with open(f"/proc/{pid}/maps") as f:
+        return sorted({line.split()[-1] for line in f if len(line.split()) >= 6 and ".so" in line.split()[-1]})

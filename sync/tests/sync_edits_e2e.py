@@ -13,7 +13,7 @@ import uuid
 
 sys.dont_write_bytecode = True
 import vobject  # noqa: E402
-from davlib import Env, Screen, card, check, main, names  # noqa: E402
+from davlib import FORBIDDEN_AT_START, Env, Screen, card, check, libraries_loaded, main, names  # noqa: E402
 
 PHOTO = "PHOTO;ENCODING=b;TYPE=JPEG:" + base64.b64encode(bytes(range(256)) * 2).decode()
 PHONE_EXTRA = ("TEL;TYPE=CELL:555-0107\nEMAIL;TYPE=HOME:golf@example.org\nEMAIL;TYPE=WORK:g.golf@example.com\n"
@@ -61,6 +61,9 @@ def scenarios(server):
     # note for Echo; Foxtrot and Delta removed (the higher number first, so
     # that the other keeps its number).
     s = Screen(e, a)
+    # A list that syncs still starts without the transport and its libraries.
+    loaded = [lib for lib in libraries_loaded(s.pid()) if FORBIDDEN_AT_START.search(lib)]
+    check(not loaded, f"{tag}: the full-screen start loaded {loaded}")
     s.update(1, "Alpha", city="Shelbyville")
     s.update(2, "Bravo", city="Shelbyville")
     s.update(5, "Echo", notes="call on Sundays")
