@@ -1,0 +1,134 @@
+// How the engine lists a book in full (a first sync, a token the server no
+// longer knows): by a sync from no token where the server has one, by
+// PROPFIND where it has none; either way every card comes into the list.
+// A book of the test's own stands behind the transport's table.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sync/engine.h"
+
+namespace {
+
+struct FakeBook {
+  bool has_sync = true;               // answers sync-collection at all
+  std::string known_token = "token-2";  // the one token it knows
+  std::map<std::string, std::string> cards;  // href -> card
+  std::vector<std::string> asked;            // "sync TOKEN", "list", "multiget N"
+};
+FakeBook* book = nullptr;
+
+struct Holder : DavItems {
+  std::vector<DavItem> list;
+  std::deque<std::string> texts;
+  const char* keep(const std::string& s) { return texts.emplace_back(s).c_str(); }
+};
+
+DavItems* every_card(bool with_data) {
+  auto* h = new Holder();
+  for (const auto& c : book->cards) {
+    DavItem it{};
+    it.href = h->keep(c.first);
+    it.etag = h->keep("\"e-" + c.first + "\"");
+    if (with_data) {
+      it.data = h->keep(c.second);
+      it.length = c.second.size();
+    }
+    it.outcome = kDavOk;
+    h->list.push_back(it);
+  }
+  h->items = h->list.data();
+  h->count = h->list.size();
+  h->sync_token = h->keep(book->known_token);
+  h->requests = 1;
+  return h;
+}
+
+int32_t fail(DavError* e, int32_t outcome, int status) {
+  e->outcome = outcome;
+  e->http_status = status;
+  std::snprintf(e->message, sizeof e->message, "HTTP %d", status);
+  return outcome;
+}
+
+int32_t fake_sync(DavSession*, const char*, const char* token, DavItems** out, DavError* e) {
+  book->asked.push_back(std::string("sync ") + token);
+  *out = nullptr;
+  if (!book->has_sync) return fail(e, kDavServerError, 501);
+  if (token[0] != 0 && token != book->known_token) return fail(e, kDavTokenRefused, 403);
+  *out = every_card(false);
+  if (token[0] != 0) (*out)->count = 0;  // nothing changed since the token it knows
+  return kDavOk;
+}
+
+int32_t fake_list(DavSession*, const char*, DavItems** out, DavError*) {
+  book->asked.push_back("list");
+  *out = every_card(false);
+  return kDavOk;
+}
+
+int32_t fake_multiget(DavSession*, const char*, const char* const*, size_t count, DavItems** out, DavError*) {
+  book->asked.push_back("multiget " + std::to_string(count));
+  *out = every_card(true);
+  return kDavOk;
+}
+
+void fake_free(DavItems* items) { delete static_cast<Holder*>(items); }
+
+DavApi fake_api() {
+  DavApi api{};
+  api.version = QUORBEL_DAV_VERSION;
+  api.sync = fake_sync;
+  api.list = fake_list;
+  api.multiget = fake_multiget;
+  api.free_items = fake_free;
+  return api;
+}
+
+std::string card(const char* uid, const char* family) {
+  return std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:") + uid + "\r\nN:" + family + ";Ann;;;\r\nFN:Ann " + family +
+         "\r\nADR:;;1 Main St;Springfield;IL;62704;\r\nEND:VCARD\r\n";
+}
+
+struct Case {
+  const char* what;
+  bool has_sync;
+  const char* token;  // the state's ("" : a first sync)
+  std::vector<std::string> asked;
+};
+
+TEST(EngineListing, InFullBySyncWhereTheServerHasOneElseByPropfind) {
+  const Case cases[] = {
+      {"a first sync, by sync-collection", true, "", {"sync ", "multiget 2"}},
+      {"a first sync, a server without sync-collection", false, "", {"sync ", "list", "multiget 2"}},
+      {"a token the server no longer knows", true, "token-1", {"sync token-1", "sync ", "multiget 2"}},
+  };
+  for (const Case& c : cases) {
+    FakeBook fake;
+    fake.has_sync = c.has_sync;
+    fake.cards["/book/a.vcf"] = card("a", "Able");
+    fake.cards["/book/b.vcf"] = card("b", "Baker");
+    book = &fake;
+    DavApi api = fake_api();
+    SyncState state;
+    state.token = c.token;
+    CategoryTable table{};
+    SyncOptions options;
+    options.room = 100;
+    SyncResult r = run_sync(
+        api, nullptr, "/book/", {}, state, table, options, [](const SyncState&, std::string&) { return true; },
+        [](const char*, const std::string&, const std::string&, std::string&) { return true; });
+    EXPECT_TRUE(r.ok) << c.what;
+    EXPECT_EQ(fake.asked, c.asked) << c.what;
+    ASSERT_EQ(r.changes.size(), 2u) << c.what;
+    EXPECT_EQ(r.list.added, 2u) << c.what;
+    EXPECT_EQ(r.state.token, "token-2") << c.what;
+    EXPECT_EQ(r.state.entries.size(), 2u) << c.what;
+    book = nullptr;
+  }
+}
+
+}  // namespace
