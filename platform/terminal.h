@@ -2,8 +2,8 @@
 //
 // The screen model (cells, cursor, wrap and scroll) belongs to the console
 // in screen/; the terminal only presents it. terminal_ncurses.cpp is linked
-// into the full-screen program, terminal_none.cpp into the command-line
-// jobs (they have no screen); tests link terminal_fake.cpp.
+// into the full-screen program; the command-line jobs link no terminal at
+// all (they have no screen); tests link terminal_fake.cpp.
 #ifndef QUORBEL_PLATFORM_TERMINAL_H
 #define QUORBEL_PLATFORM_TERMINAL_H
 
