@@ -81,6 +81,25 @@ def scenarios(server):
     e.run(a, "sync", "--allow-deletions", "26", want=0)
     check(len(e.export(a)) == 4, f"{tag}: --allow-deletions let the removals through")
 
+    # Removed in the list: the same guard. 26 of 30 records gone from the
+    # list (its file rewritten without them, as a list copied back from an
+    # old backup would be) stop the sync; allowed, their cards leave the
+    # server, each kept in the trash first.
+    d = e.folder("d")
+    e.import_cards(d, "".join(card(f"g{i}", f"Guard{i:02d}", "Gil", "Springfield") for i in range(30)))
+    gbook = e.setup(d, "g" + uuid.uuid4().hex[:8], True)
+    e.run(d, "sync", want=0)
+    check(len(gbook.cards()) == 30, f"{tag}: the guard's book holds 30 cards")
+    with open(os.path.join(d, "QUORBEL.DAT"), "r+b") as f:
+        f.truncate(192 * (1 + 4))
+    p = e.run(d, "sync", want=1)
+    check("--allow-deletions" in p.stderr and len(gbook.cards()) == 30,
+          f"{tag}: the guard stopped 26 removals made in the list: {p.stderr}")
+    e.run(d, "sync", "--allow-deletions", "26", want=0)
+    check(len(gbook.cards()) == 4, f"{tag}: --allow-deletions let the list's removals reach the server")
+    trash = os.path.join(d, "QUORBEL.SYNC", "trash")
+    check(os.path.isdir(trash) and len(os.listdir(trash)) == 26, f"{tag}: the 26 removed cards are in the trash")
+
     # kill -9 at random moments of a push, then a rerun: no duplicate, no loss.
     c = e.folder("c")
     with open(src, "w") as f:
