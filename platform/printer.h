@@ -47,5 +47,8 @@ struct PrintDocument {
   bool no_scaling;          // the pages print at their own size ("print-scaling=none")
 };
 bool printer_send_document(const PrintDocument& document, const char* data, size_t length);
+// The same, the document read from `fd` (from its start, `length` bytes)
+// a block at a time: a job of any size is sent in the same little memory.
+bool printer_send_document_file(const PrintDocument& document, int fd, size_t length);
 
 #endif  // QUORBEL_PLATFORM_PRINTER_H

@@ -8,11 +8,13 @@
 // types and the functions' signatures; the program does not link it.
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/io.h"
 #include "platform/printer.h"
 
 namespace {
@@ -131,11 +133,26 @@ struct Document {
   const char* format;
   const char* data;
   size_t length;
+  int fd = -1;  // when not -1, `length` bytes are read from here instead of `data`
 };
 using ChooseDocument = Document (*)(const Cups& c, const cups_dest_t* dest, void* closure);
 
 // One job of one document; nothing is left half-sent: a job that did not
 // go through is cancelled.
+// Writes `length` bytes of `fd`, from its start, as the document's data.
+bool write_from_file(const Cups& c, http_t* http, int fd, size_t length) {
+  if (lseek(fd, 0, SEEK_SET) != 0) return false;
+  char block[1 << 16];
+  while (length > 0) {
+    size_t want = length < sizeof block ? length : sizeof block;
+    ssize_t got = read_full(fd, block, want);
+    if (got != static_cast<ssize_t>(want)) return false;
+    if (c.write_request_data(http, block, want) != HTTP_STATUS_CONTINUE) return false;
+    length -= want;
+  }
+  return true;
+}
+
 bool send(const char* destination, const char* title, int num_options, cups_option_t* options,
           ChooseDocument choose, void* closure) {
   const Cups* c = cups();
@@ -152,7 +169,9 @@ bool send(const char* destination, const char* title, int num_options, cups_opti
   int job_id = c->create_job(http, dest->name, title, num_options, options);
   if (job_id > 0) {
     if (c->start_document(http, dest->name, job_id, title, document.format, 1) == HTTP_STATUS_CONTINUE) {
-      bool written = c->write_request_data(http, document.data, document.length) == HTTP_STATUS_CONTINUE;
+      bool written = document.fd < 0
+                         ? c->write_request_data(http, document.data, document.length) == HTTP_STATUS_CONTINUE
+                         : write_from_file(*c, http, document.fd, document.length);
       // The document must be finished to read the server's answer, also
       // after a failed write; the job is then cancelled below.
       sent = c->finish_document(http, dest->name) <= IPP_STATUS_OK_EVENTS_COMPLETE && written;
@@ -182,11 +201,12 @@ struct FixedDocument {
   const char* format;
   const char* data;
   size_t length;
+  int fd = -1;
 };
 
 Document choose_fixed(const Cups&, const cups_dest_t*, void* closure) {
   const FixedDocument& d = *static_cast<const FixedDocument*>(closure);
-  return Document{d.format, d.data, d.length};
+  return Document{d.format, d.data, d.length, d.fd};
 }
 
 }  // namespace
@@ -215,7 +235,9 @@ bool printer_send_job(const char* title, const char* data, size_t length) {
   return sent;
 }
 
-bool printer_send_document(const PrintDocument& d, const char* data, size_t length) {
+namespace {
+
+bool send_fixed(const PrintDocument& d, const FixedDocument& document) {
   const Cups* c = cups();
   if (c == nullptr) return false;
   int num_options = 0;
@@ -225,10 +247,20 @@ bool printer_send_document(const PrintDocument& d, const char* data, size_t leng
     num_options = c->add_option("print-scaling", "none", num_options, &options);
     num_options = c->add_option("fit-to-page", "false", num_options, &options);
   }
-  FixedDocument document{d.format, data, length};
-  bool sent = send(d.destination, d.title, num_options, options, choose_fixed, &document);
+  FixedDocument copy = document;
+  bool sent = send(d.destination, d.title, num_options, options, choose_fixed, &copy);
   c->free_options(num_options, options);
   return sent;
+}
+
+}  // namespace
+
+bool printer_send_document(const PrintDocument& d, const char* data, size_t length) {
+  return send_fixed(d, FixedDocument{d.format, data, length});
+}
+
+bool printer_send_document_file(const PrintDocument& d, int fd, size_t length) {
+  return send_fixed(d, FixedDocument{d.format, nullptr, length, fd});
 }
 
 bool printer_names(std::vector<std::string>& names) {

@@ -1,13 +1,15 @@
 #include "sheets/page_build.h"
 
-#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "platform/file_beside.h"
 #include "platform/io.h"
@@ -159,15 +161,6 @@ bool write_to_file(void* closure, const unsigned char* data, size_t length) noex
     w->error = errno;
   }
   return !w->failed;
-}
-
-bool write_to_memory(void* closure, const unsigned char* data, size_t length) noexcept {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 // The job's pointers into a build's pages, texts, shapes and lines.
@@ -377,12 +370,31 @@ bool write_page_file(const PageBuild& build, bool png, const std::string& path, 
 
 bool print_pages(const PageBuild& build, const char* destination, PageOutcome& outcome, bool& refused) {
   refused = false;
-  std::string pdf;
-  if (!draw(build, false, write_to_memory, &pdf, outcome)) return false;
-  PrintDocument document{build.title.c_str(), destination, "application/pdf", build.media.c_str(), true};
-  if (!printer_send_document(document, pdf.data(), pdf.size())) {
-    refused = true;
+  // The PDF goes to a file no one else can open (unnamed, or named only
+  // for the moment it takes to unlink it), then to the printer a block at a
+  // time: however many pages, the job holds a batch of them in memory.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = folder + "/quorbel-print-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+  }
+  if (fd < 0) {
+    outcome.message = "cannot make a temporary file in " + folder + " for the printer's PDF: " + std::strerror(errno);
     return false;
   }
-  return true;
+  Writer writer{fd, false, 0};
+  bool done = draw(build, false, write_to_file, &writer, outcome);
+  if (writer.failed) outcome.message = "cannot write the printer's PDF in " + folder + ": " + std::strerror(writer.error);
+  off_t size = done && !writer.failed ? lseek(fd, 0, SEEK_END) : -1;
+  bool sent = false;
+  if (size >= 0) {
+    PrintDocument document{build.title.c_str(), destination, "application/pdf", build.media.c_str(), true};
+    sent = printer_send_document_file(document, fd, static_cast<size_t>(size));
+    refused = !sent;
+  }
+  close(fd);
+  return sent;
 }
