@@ -103,21 +103,32 @@ std::string counts(const SyncCounts& c) {
          " removed";
 }
 
-int run_status(const JobContext& context) {
-  if (!open_job_list(context, false)) return kJobFailed;
-  std::string folder = sync_folder(), why;
-  SyncAccount account;
-  SyncState st;
+// Opens the list (for a sync, for writing) and reads what sync keeps
+// beside it. kJobDone when the list has an address book; else the status
+// to end with, having said why (`no_book` when it has none yet).
+int open_synced_list(const JobContext& context, bool for_writing, int no_book, std::string& folder,
+                     SyncAccount& account, SyncState& st, ListView& v) {
+  if (!open_job_list(context, for_writing)) return kJobFailed;
+  folder = sync_folder();
+  std::string why;
   if (!read_account(folder, account, why) || !read_state(folder, st, why)) {
     say(why);
     return kJobFailed;
   }
   if (account.url.empty()) {
-    say("the list has no address book; run quorbel sync --setup URL");
-    return kJobFailed;
+    say("the list has no address book yet; run quorbel sync --setup URL first");
+    return no_book;
   }
+  return read_list(v, for_writing) ? kJobDone : kJobFailed;
+}
+
+int run_status(const JobContext& context) {
+  std::string folder;
+  SyncAccount account;
+  SyncState st;
   ListView v;
-  if (!read_list(v, false)) return kJobFailed;
+  if (int opened = open_synced_list(context, false, kJobFailed, folder, account, st, v); opened != kJobDone)
+    return opened;
   std::unordered_map<std::string, bool> paired;
   for (const SyncEntry& e : st.entries) paired[e.uid] = true;
   size_t changed = 0, fresh = 0, removed = 0;
@@ -148,20 +159,12 @@ int run_sync_job(const JobContext& context, const SyncCommand& o) {
   ConflictPolicy policy = o.conflict == "server" ? ConflictPolicy::Server
                           : o.conflict == "local" ? ConflictPolicy::Local
                                                   : ConflictPolicy::Stop;
-  if (!open_job_list(context, true)) return kJobFailed;
-  std::string folder = sync_folder(), why;
+  std::string folder, why;
   SyncAccount account;
   SyncState st;
-  if (!read_account(folder, account, why) || !read_state(folder, st, why)) {
-    say(why);
-    return kJobFailed;
-  }
-  if (account.url.empty()) {
-    say("the list has no address book yet; run quorbel sync --setup URL first");
-    return kJobUsage;
-  }
   ListView v;
-  if (!read_list(v, true)) return kJobFailed;
+  if (int opened = open_synced_list(context, true, kJobUsage, folder, account, st, v); opened != kJobDone)
+    return opened;
   SyncServer server;
   if (!open_server(account.url, account.user, server)) return kJobFailed;
 
