@@ -36,14 +36,14 @@ void report_companions(const CardsLoad& cards) {
       break;
     case IdentityState::Damaged:
       std::fprintf(stderr, "quorbel: the identity index could not be read%s%s; every record got a new identity\n",
-                   ids.set_aside.empty() ? "" : ": set aside as ", ids.set_aside.c_str());
+                   ids.set_aside.empty() ? "" : ": set aside as ", shown(ids.set_aside).c_str());
       break;
     default: break;
   }
-  if (!ids.note.empty()) std::fprintf(stderr, "quorbel: %s\n", ids.note.c_str());
+  if (!ids.note.empty()) std::fprintf(stderr, "quorbel: %s\n", shown(ids.note).c_str());
   if (cards.state == CardsState::Damaged)
     std::fprintf(stderr, "quorbel: the kept cards could not be read%s%s; the records stay, without their cards\n",
-                 cards.set_aside.empty() ? "" : ": set aside as ", cards.set_aside.c_str());
+                 cards.set_aside.empty() ? "" : ": set aside as ", shown(cards.set_aside).c_str());
   if (cards.dropped > 0)
     std::fprintf(stderr,
                  "quorbel: %zu kept %s belonged to another version of the list and matched no record: not attached\n",
