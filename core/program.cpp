@@ -15,7 +15,7 @@
 #include "screen/windows.h"
 #include "store/data_file.h"
 #include "store/record.h"
-#include "text/title_help.h"
+#include "commands/title_help.h"
 
 namespace {
 

@@ -4,7 +4,7 @@ include which. A folder always includes its own headers. The table is the
 program's layering, top to bottom (the README tells it in words):
 
   core                          start-up, the command loop, the command line
-  commands  print  text  jobs   what a key or a command does
+  commands  print  jobs         what a key or a command does
   screen  contacts  sheets sync the terminal, the codecs, pages and sync engine
   store                         the record, the list's file and its save
   platform                      terminal, system services, printer, modules
@@ -30,9 +30,8 @@ ALLOWED = {
     "dav": set(),
     "commands": {"screen", "store", "platform"},
     "print": {"screen", "sheets", "store", "platform"},
-    "text": {"screen", "store", "platform"},
     "jobs": {"contacts", "sheets", "sync", "store", "platform"},
-    "core": {"commands", "print", "text", "jobs", "screen", "contacts", "sheets", "sync", "store", "platform"},
+    "core": {"commands", "print", "jobs", "screen", "contacts", "sheets", "sync", "store", "platform"},
     "tests/fakes": {"platform"},
 }
 

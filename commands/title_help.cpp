@@ -1,4 +1,4 @@
-#include "text/title_help.h"
+#include "commands/title_help.h"
 
 #include "screen/colours.h"
 #include "screen/console.h"
