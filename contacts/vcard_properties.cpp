@@ -237,9 +237,15 @@ const VcardProperty* find_vcard_property(std::string_view name) {
   if (name.empty()) return nullptr;
   int letter = ascii_upper(name[0]) - 'A';
   if (letter < 0 || letter >= 26) return nullptr;
-  for (size_t k = kLetterRows.first[letter]; k < kLetterRows.first[letter + 1]; ++k)
-    if (kLetterRows.length[k] == name.size() && equals_ascii_nocase(name, std::string_view(kProperties[k].name, name.size())))
-      return &kProperties[k];
+  // The table's names are in capitals: the rest of the name is compared
+  // letter by letter, its first letter being that of the row.
+  for (size_t k = kLetterRows.first[letter]; k < kLetterRows.first[letter + 1]; ++k) {
+    if (kLetterRows.length[k] != name.size()) continue;
+    const char* want = kProperties[k].name;
+    size_t i = 1;
+    while (i < name.size() && ascii_upper(name[i]) == want[i]) ++i;
+    if (i == name.size()) return &kProperties[k];
+  }
   return nullptr;
 }
 
