@@ -124,6 +124,19 @@ int32_t bad_href(Connection& connection, const std::string& what, const std::str
                   what + ", which " + why);
 }
 
+// Where a response of an answer about the book `path` lies: its href made
+// normal (no other host, no "..") and placed against the book. kDavOk, or
+// the failure for an href that is not normal or lies outside the book.
+int32_t place_in_book(Connection& connection, const std::string& what, const Response& response,
+                      const std::string& path, std::string& href, Member& where, DavError& error) {
+  std::string why;
+  if (!normal_href(response.href, connection.origin(), href, why))
+    return bad_href(connection, what, response.href, why, error);
+  where = member_of(href, path);
+  if (where == Member::kOutside) return bad_href(connection, what, response.href, "lies outside the address book", error);
+  return kDavOk;
+}
+
 // The caller's book: a normalised collection path.
 int32_t book_path(Connection& connection, const char* book, std::string& path, DavError& error) {
   std::string why;
@@ -402,12 +415,10 @@ int32_t sync_collection(Connection& connection, const char* book, const char* to
     std::string what = "REPORT sync-collection " + visible(path);
     bool truncated = false;
     for (const Response& response : answer.multistatus.responses) {
-      std::string href, why;
-      if (!normal_href(response.href, connection.origin(), href, why))
-        return bad_href(connection, what, response.href, why, error);
-      Member where = member_of(href, path);
-      if (where == Member::kOutside)
-        return bad_href(connection, what, response.href, "lies outside the address book", error);
+      std::string href;
+      Member where;
+      if (int32_t placed = place_in_book(connection, what, response, path, href, where, error); placed != kDavOk)
+        return placed;
       if (where == Member::kSelf) {
         // The collection itself: a 507 says the answer was cut short (some
         // servers also list the collection among the changes).
@@ -461,12 +472,10 @@ int32_t list_collection(Connection& connection, const char* book, Items& cards, 
   cards.requests = 1;
   std::string what = "PROPFIND " + visible(path);
   for (const Response& response : answer.multistatus.responses) {
-    std::string href, why;
-    if (!normal_href(response.href, connection.origin(), href, why))
-      return bad_href(connection, what, response.href, why, error);
-    Member where = member_of(href, path);
-    if (where == Member::kOutside)
-      return bad_href(connection, what, response.href, "lies outside the address book", error);
+    std::string href;
+    Member where;
+    if (int32_t placed = place_in_book(connection, what, response, path, href, where, error); placed != kDavOk)
+      return placed;
     if (where == Member::kSelf) {
       std::string token = prop_text(response, kDavNs, "sync-token");
       if (printable_utf8(token, QUORBEL_DAV_TOKEN_MAX)) cards.sync_token = token;
