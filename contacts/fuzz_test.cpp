@@ -1,11 +1,13 @@
 // The readers never crash, hang or read out of bounds: every fixture, cut,
 // repeated, with bytes flipped and lines folded at random, read in every
-// format. The seed is printed with any failure; QUORBEL_FUZZ_SEED sets it.
+// format. The seed is fixed (printed with any failure); QUORBEL_FUZZ_SEED
+// sets another, or "random" one from the clock.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -113,9 +115,14 @@ void read_all(const std::string& bytes, ContactFormat format) {
 }  // namespace
 
 TEST(Fuzz, ReadersSurviveMutatedFixtures) {
+  // One seed in every run, so that a failure in CI comes back on any
+  // machine; QUORBEL_FUZZ_SEED=N tries another, =random one from the clock.
   const char* given = std::getenv("QUORBEL_FUZZ_SEED");
-  unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
-                                   : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  unsigned seed = 20261222u;
+  if (given != nullptr && std::strcmp(given, "random") == 0)
+    seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  else if (given != nullptr)
+    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
   SCOPED_TRACE("QUORBEL_FUZZ_SEED=" + std::to_string(seed));
   std::vector<std::string> inputs = fixtures();
   ASSERT_GE(inputs.size(), 10u);
