@@ -22,8 +22,6 @@
 
 namespace {
 
-void say(const std::string& text) { std::fprintf(stderr, "quorbel: %s\n", text.c_str()); }
-
 // The record in `slot` as a card: its kept card with the record's changes
 // written in, as an export writes it, else the card the record alone makes;
 // with its UID either way.

@@ -142,3 +142,8 @@ bool add_to_job_list(const AddressRecord* records, KeptCard* cards, size_t count
   state.modified = 1;
   return save_job_list();
 }
+
+void say(const std::string& text, const char* command) {
+  std::fprintf(stderr, "quorbel: %s%s%s\n", command != nullptr ? command : "", command != nullptr ? ": " : "",
+               shown(text).c_str());
+}

@@ -31,6 +31,11 @@ struct JobContext {
   int status = kJobDone;     // what the job that ran sets
 };
 
+// A line on standard error, "quorbel: TEXT" or, with `command`,
+// "quorbel: COMMAND: TEXT", every control character in TEXT made visible
+// (it may hold what a file or a server sent).
+void say(const std::string& text, const char* command = nullptr);
+
 // A path the user gave, taken from the start folder when it is relative.
 std::string job_path(const JobContext& context, const std::string& path);
 

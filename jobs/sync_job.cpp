@@ -25,25 +25,25 @@
 
 namespace {
 
+void say_sync(const std::string& text) { say(text, "sync"); }
+
 struct SyncCommand {
   std::string setup, user, book, create, conflict = "stop";
   bool dry_run = false, status = false;
   long allow_deletions = -1;
 };
 
-void say(const std::string& text) { std::fprintf(stderr, "quorbel: sync: %s\n", text.c_str()); }
-
 // A session with the server, the password from where the settings say.
 bool open_server(const std::string& url, const std::string& user, SyncServer& server) {
   PageSettings settings;
   std::string error;
   if (read_settings(settings_path(), settings, error) == SettingsRead::Bad) {
-    say(error);
+    say_sync(error);
     return false;
   }
   ServerLogin login{url, user, settings.password_command, settings.ca_file};
   if (!server.open(login, error)) {
-    say(error);
+    say_sync(error);
     return false;
   }
   return true;
@@ -55,17 +55,17 @@ int run_setup(const JobContext& context, const SyncCommand& o) {
   if (!open_server(o.setup, o.user, server)) return kJobFailed;
   std::string chosen, why;
   if (!server.choose_book(o.book, o.create, chosen, why)) {
-    say(why);
+    say_sync(why);
     return kJobFailed;
   }
   std::string folder = sync_folder();
   SyncAccount account{o.setup, o.user, chosen};
   SyncState fresh;
   if (folder.empty() || !write_account(folder, account, why) || !write_state(folder, fresh, why)) {
-    say("the account could not be written: " + why);
+    say_sync("the account could not be written: " + why);
     return kJobFailed;
   }
-  say("the list syncs with " + chosen + " at " + o.setup + (o.user.empty() ? "" : " as " + o.user));
+  say_sync("the list syncs with " + chosen + " at " + o.setup + (o.user.empty() ? "" : " as " + o.user));
   return kJobDone;
 }
 
@@ -77,7 +77,7 @@ struct ListView {
 
 bool read_list(ListView& v, bool writable) {
   if (!read_identity_texts()) {
-    say("the identity index could not be read again");
+    say_sync("the identity index could not be read again");
     return false;
   }
   load_kept_cards(writable, v.kept);
@@ -112,11 +112,11 @@ int open_synced_list(const JobContext& context, bool for_writing, int no_book, s
   folder = sync_folder();
   std::string why;
   if (!read_account(folder, account, why) || !read_state(folder, st, why)) {
-    say(why);
+    say_sync(why);
     return kJobFailed;
   }
   if (account.url.empty()) {
-    say("the list has no address book yet; run quorbel sync --setup URL first");
+    say_sync("the list has no address book yet; run quorbel sync --setup URL first");
     return no_book;
   }
   return read_list(v, for_writing) ? kJobDone : kJobFailed;
@@ -146,9 +146,9 @@ int run_status(const JobContext& context) {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
     when = text;
   }
-  say("address book " + account.book + " at " + account.url + (account.user.empty() ? "" : " as " + account.user));
-  say("last synced: " + when + "; " + std::to_string(st.entries.size()) + " contacts paired");
-  say("pending in the list: " + std::to_string(fresh) + " new, " + std::to_string(changed) + " changed, " +
+  say_sync("address book " + account.book + " at " + account.url + (account.user.empty() ? "" : " as " + account.user));
+  say_sync("last synced: " + when + "; " + std::to_string(st.entries.size()) + " contacts paired");
+  say_sync("pending in the list: " + std::to_string(fresh) + " new, " + std::to_string(changed) + " changed, " +
       std::to_string(removed) + " removed" +
       (st.pending.empty() ? "" : "; " + std::to_string(st.pending.size()) + " creates of an unfinished sync") +
       (st.waiting.empty() ? "" : "; " + std::to_string(st.waiting.size()) + " cards waiting"));
@@ -179,13 +179,13 @@ int run_sync_job(const JobContext& context, const SyncCommand& o) {
     return keep_file(folder, sub, name, bytes, w);
   };
   SyncResult r = server.sync(account.book, v.local, st, table, options, journal, keep);
-  for (const std::string& line : r.lines) say(line);
+  for (const std::string& line : r.lines) say_sync(line);
   if (!r.ok && !r.conflicts_left) {
-    say("stopped; the list is as it was");
+    say_sync("stopped; the list is as it was");
     return kJobFailed;
   }
   std::string head = o.dry_run ? "would have: " : "";
-  say(head + "list: " + counts(r.list) + "; server: " + counts(r.server));
+  say_sync(head + "list: " + counts(r.list) + "; server: " + counts(r.server));
   if (o.dry_run) return r.conflicts_left ? kJobFailed : kJobDone;
 
   // The list takes the changes, each record keeping its UID.
@@ -217,18 +217,18 @@ int run_sync_job(const JobContext& context, const SyncCommand& o) {
   SaveResult saved = save_list_and_cards(cards);
   if (saved != SaveResult::Saved) {
     int error = last_save_error();
-    say(std::string("the list was not saved: ") + save_result_text(saved) + (error ? ": " : "") +
+    say_sync(std::string("the list was not saved: ") + save_result_text(saved) + (error ? ": " : "") +
         (error ? std::strerror(error) : ""));
     return kJobFailed;
   }
   // Only now does the token move on.
   r.state.synced = static_cast<int64_t>(std::time(nullptr));
   if (!write_state(folder, r.state, why)) {
-    say("the list was saved, the sync state not (the next sync will pair the contacts again): " + why);
+    say_sync("the list was saved, the sync state not (the next sync will pair the contacts again): " + why);
     return kJobFailed;
   }
   if (r.conflicts_left) {
-    say("conflicts left as they are: settle them with --conflict server or --conflict local, or edit one side");
+    say_sync("conflicts left as they are: settle them with --conflict server or --conflict local, or edit one side");
     return kJobFailed;
   }
   return kJobDone;

@@ -326,6 +326,11 @@ std::string set_aside_damaged(const std::string& path) {
 
 bool list_companion_path(const char* extension, char (&path)[PATH_MAX]) { return stem_path(path, extension); }
 
+std::string list_companion(const char* extension) {
+  char path[PATH_MAX];
+  return list_companion_path(extension, path) ? std::string(path) : std::string();
+}
+
 bool stem_path(char (&to)[PATH_MAX], const char* extension) {
   const ListTarget& t = list_target();
   size_t n = std::strlen(t.stem);

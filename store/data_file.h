@@ -62,6 +62,8 @@ struct LoadResult {
 // The companion of the loaded list with the given extension: QUORBEL.<ext>
 // beside the list's file (NAME.<ext> for a linked list's target NAME.DAT). False when the path does not fit.
 bool list_companion_path(const char* extension, char (&path)[PATH_MAX]);
+// The same as a string, "" when the path does not fit.
+std::string list_companion(const char* extension);
 // A damaged companion out of the way under a name of its own
 // (PATH.damaged-YYYYMMDD-HHMMSS), never deleted: the new name, or "" when
 // it had to stay.

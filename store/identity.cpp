@@ -139,17 +139,7 @@ bool take_random(uint8_t* out, size_t size) {
 }
 
 void random_uuid(uint8_t (&b)[16]) {
-  if (!take_random(b, sizeof b)) {
-    // No entropy from the system: the clock, the process and a counter
-    // still make a UID no other record of this list has.
-    static uint64_t counter;
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    uint64_t a = digest_bytes(&t, sizeof t, static_cast<uint64_t>(getpid()));
-    uint64_t c = digest_bytes(&++counter, sizeof counter, a);
-    std::memcpy(b, &a, 8);
-    std::memcpy(b + 8, &c, 8);
-  }
+  random_bytes(b, sizeof b);
   b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4: random
   b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // the RFC 4122 variant
 }
@@ -306,18 +296,26 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
   return result;
 }
 
-std::string companion(const char* extension) {
-  char path[PATH_MAX];
-  if (!list_companion_path(extension, path)) return std::string();
-  return path;
-}
-
-
 std::string join_note(const std::string& earlier, const std::string& now) {
   return earlier.empty() ? now : earlier + "; " + now;
 }
 
 }  // namespace
+
+void random_bytes(void* out, size_t size) {
+  auto* to = static_cast<uint8_t*>(out);
+  if (take_random(to, size)) return;
+  // No entropy from the system: the clock, the process and a counter still
+  // make bytes no other call of this process gives.
+  static uint64_t counter;
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  uint64_t state = digest_bytes(&t, sizeof t, static_cast<uint64_t>(getpid()));
+  for (size_t at = 0; at < size; at += 8) {
+    state = digest_bytes(&++counter, sizeof counter, state);
+    std::memcpy(to + at, &state, size - at < 8 ? size - at : 8);
+  }
+}
 
 uint64_t digest_bytes(const void* bytes, size_t length, uint64_t seed) {
   Digest d;
@@ -345,8 +343,8 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
   reset_identities();
   IdentityLoad load;
   const uint64_t digest = list_digest();
-  const std::string main_path = companion(kIndexExtension);
-  const std::string backup_path = companion(kIndexBackupExtension);
+  const std::string main_path = list_companion(kIndexExtension);
+  const std::string backup_path = list_companion(kIndexBackupExtension);
 
   IndexHeader header;
   uint64_t file_digest = 0;

@@ -38,6 +38,9 @@ constexpr size_t kUidMax = 1024;
 // A 64-bit digest (FNV-1a, finished with a mixer): for telling versions
 // and contents apart, not against an adversary.
 uint64_t digest_bytes(const void* bytes, size_t length, uint64_t seed = 0);
+// Bytes from the system's random source (drawn a block at a time); from the
+// clock, the process and a counter when it gives none.
+void random_bytes(void* out, size_t size);
 inline uint64_t record_digest(const AddressRecord& r) { return digest_bytes(&r, sizeof r); }
 // The digest of the list as a save writes it: slot 0 to record_count.
 uint64_t list_digest();

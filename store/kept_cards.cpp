@@ -1,14 +1,12 @@
 #include "store/kept_cards.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
 #include "platform/io.h"
@@ -101,23 +99,11 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
   }
 }
 
-std::string companion(const char* extension) {
-  char path[PATH_MAX];
-  if (!list_companion_path(extension, path)) return std::string();
-  return path;
-}
-
 }  // namespace
 
 uint64_t new_cards_generation() {
   uint64_t g = 0;
-  while (g == 0) {
-    if (getrandom(&g, sizeof g, 0) != static_cast<ssize_t>(sizeof g)) {
-      timespec t{};
-      clock_gettime(CLOCK_REALTIME, &t);
-      g = digest_bytes(&t, sizeof t, static_cast<uint64_t>(getpid()));
-    }
-  }
+  while (g == 0) random_bytes(&g, sizeof g);
   return g;
 }
 
@@ -153,8 +139,8 @@ CardsLoad load_kept_cards(bool writable, std::unordered_map<std::string, KeptCar
   for (uint16_t k = 1; k <= state.record_count; ++k) slot_of.emplace(record_uid(k), k);
 
   const uint64_t wanted = identity_cards_generation();
-  const std::string main_path = companion(kCardsExtension);
-  const std::string backup_path = companion(kCardsBackupExtension);
+  const std::string main_path = list_companion(kCardsExtension);
+  const std::string backup_path = list_companion(kCardsBackupExtension);
   CardsFile file;
   FileRead main_read = main_path.empty() ? FileRead::Missing : read_cards_file(main_path, file);
   if (main_read == FileRead::Damaged) {
