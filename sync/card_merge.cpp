@@ -30,3 +30,14 @@ std::string merge_record_into_card(std::string_view text, const AddressRecord& b
   if (find_card_property(card, "X-QUORBEL-CATEGORIES") != nullptr) mark_quorbel_categories(card, now, table, false);
   return card_text(card, card.version == VcardVersion::V40, card_uid(card));
 }
+
+std::string card_for_upload(std::string_view text, const AddressRecord& base, const AddressRecord& now,
+                            const CategoryTable& table, const std::string& uid) {
+  Card card;
+  std::string error;
+  if (!parse_card(text, card, error)) return card_of_record(now, table, uid);
+  merge_record_into_card(card, base, now, table);
+  if (find_card_property(card, "X-QUORBEL-CATEGORIES") != nullptr) mark_quorbel_categories(card, now, table, false);
+  if (card_uid(card) != uid) set_card_uid(card, uid);
+  return card_text(card, card.version == VcardVersion::V40, uid);
+}

@@ -19,6 +19,13 @@
 std::string merge_record_into_card(std::string_view card, const AddressRecord& base, const AddressRecord& now,
                                    const CategoryTable& table);
 
+// The card a record goes up as when the server has none: its kept card
+// `card` (made `base`) with the record's changes written in and `uid` as
+// its UID, whatever UID, if any, the card came with; a card that cannot be
+// read gives way to the record alone.
+std::string card_for_upload(std::string_view card, const AddressRecord& base, const AddressRecord& now,
+                            const CategoryTable& table, const std::string& uid);
+
 // A vCard 3.0 of the record alone, with the UID `uid`.
 std::string card_of_record(const AddressRecord& record, const CategoryTable& table, const std::string& uid);
 

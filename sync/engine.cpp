@@ -50,11 +50,10 @@ std::string file_name_of(const std::string& uid) { return href_name(uid); }
 std::string name_of(const AddressRecord& r) { return record_name_line(r); }
 
 // The card a record without one on the server goes up as: its kept card
-// with the record's changes, when it has one of its own UID, else a card
-// of the record alone.
+// with the record's changes and the record's UID (a phone's card often came
+// without one), else a card of the record alone.
 std::string card_to_create(const LocalContact& l, const CategoryTable& table) {
-  if (l.kept && !l.kept->card.empty() && card_uid(l.kept->card) == l.uid)
-    return merge_record_into_card(l.kept->card, l.kept->base, l.record, table);
+  if (l.kept && !l.kept->card.empty()) return card_for_upload(l.kept->card, l.kept->base, l.record, table, l.uid);
   return card_of_record(l.record, table, l.uid);
 }
 
@@ -357,7 +356,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       if (local_changed) {
         // A change beats a removal: the card goes back.
         std::string card = base_card.empty() ? card_of_record(l->record, table, p.uid)
-                                             : merge_record_into_card(base_card, base, l->record, table);
+                                             : card_for_upload(base_card, base, l->record, table, p.uid);
         pushes.push_back({i, card, l->record, true});
         result.lines.push_back("changed in the list, removed on the server, so put back: " + name_of(l->record));
       } else {

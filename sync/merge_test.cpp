@@ -67,4 +67,21 @@ TEST(CardMerge, RewritesOnlyWhatChanged) {
   EXPECT_EQ("u-2", card_uid(card_of_record(now, table, "u-2")));
 }
 
+// A phone's card that came without a UID goes up whole, with the record's.
+TEST(CardMerge, AKeptCardWithoutUidGoesUpWholeWithTheRecordsUid) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Walker;Ann;;;\r\nFN:Ann Walker\r\nEMAIL:ann@example.org\r\n"
+      "TEL;TYPE=HOME:+44 1962 777888\r\nX-PET:Rex\r\nEND:VCARD\r\n";
+  AddressRecord base = rec("Walker", "Winchester", "+441962777888");
+  CategoryTable table{};
+  std::string up = card_for_upload(card, base, base, table, "u-9");
+  EXPECT_EQ("u-9", card_uid(up));
+  for (const char* kept : {"EMAIL:ann@example.org\r\n", "TEL;TYPE=HOME:+44 1962 777888\r\n", "X-PET:Rex\r\n"})
+    EXPECT_NE(std::string::npos, up.find(kept)) << kept;
+  // One of another UID takes the record's.
+  std::string other = card;
+  other.insert(other.find("N:"), "UID:old\r\n");
+  EXPECT_EQ("u-9", card_uid(card_for_upload(other, base, base, table, "u-9")));
+}
+
 }  // namespace

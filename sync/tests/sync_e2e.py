@@ -35,6 +35,17 @@ def scenarios(server):
     e.run(a, "sync", want=0)
     check(len(book.cards()) == 30, f"{tag}: a second sync adds nothing")
 
+    # A phone's card without a UID goes up whole: its e-mail and X-
+    # property reach the server with the UID the list gave the record.
+    n = e.folder("n")
+    e.import_cards(n, "BEGIN:VCARD\nVERSION:3.0\nN:Nouid;Nina;;;\nFN:Nina Nouid\nEMAIL:nina@example.org\n"
+                      "X-PET:Tom\nADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62704;USA\nEND:VCARD\n")
+    nbook = e.setup(n, "n" + uuid.uuid4().hex[:8], True)
+    e.run(n, "sync", want=0)
+    up = [vobject.readOne(t) for t, _ in nbook.cards().values()]
+    check(len(up) == 1 and up[0].email.value == "nina@example.org" and up[0].x_pet.value == "Tom"
+          and up[0].uid.value, f"{tag}: a card without a UID went up whole, with a UID")
+
     b = e.folder("b")
     e.setup(b, bookname, False)
     p = e.run(b, "sync", want=0)
