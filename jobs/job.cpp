@@ -25,8 +25,12 @@ void report_companions(const CardsLoad& cards) {
   const IdentityLoad& ids = last_identity_load();
   switch (ids.state) {
     case IdentityState::FromBackup:
-      std::fputs("quorbel: the identities came from the backup of the index: the last save had stopped half-way\n",
-                 stderr);
+      if (ids.set_aside.empty())
+        std::fputs("quorbel: the identities came from the backup of the index: the last save had stopped half-way\n",
+                   stderr);
+      else
+        std::fprintf(stderr, "quorbel: the identity index could not be read: set aside as %s; the identities came "
+                     "from its backup\n", shown(ids.set_aside).c_str());
       break;
     case IdentityState::ByContent:
       std::fprintf(stderr,
@@ -44,6 +48,9 @@ void report_companions(const CardsLoad& cards) {
   if (cards.state == CardsState::Damaged)
     std::fprintf(stderr, "quorbel: the kept cards could not be read%s%s; the records stay, without their cards\n",
                  cards.set_aside.empty() ? "" : ": set aside as ", shown(cards.set_aside).c_str());
+  else if (!cards.set_aside.empty())
+    std::fprintf(stderr, "quorbel: the kept cards could not be read: set aside as %s; they came from their backup\n",
+                 shown(cards.set_aside).c_str());
   if (cards.dropped > 0)
     std::fprintf(stderr,
                  "quorbel: %zu kept %s belonged to another version of the list and matched no record: not attached\n",
