@@ -60,11 +60,13 @@ abook --convert --informat vcard --outformat abook --infile "$work/contacts.vcf"
 echo "abook's file: $(grep -c '^name=' "$work/addressbook") contacts"
 
 # Each pair in turn, round by round, so that a drift in the machine's speed
-# weighs on both alike; each import starts from an empty folder.
+# weighs on both alike; each import starts from an empty folder (the list
+# and every companion removed).
 echo
 echo "Import (vCard in):"
 python3 "$here/bench/turns.py" --runs "${RUNS:-40}" \
-  --reset "$work/empty/QUORBEL.DAT" --reset "$work/empty/QUORBEL.BAK" --against "abook import" \
+  $(for f in DAT BAK IDX IBK CRD CBK; do printf -- '--reset %s ' "$work/empty/QUORBEL.$f"; done) \
+  --against "abook import" \
   "quorbel import=$quorbel -C $work/empty import $work/contacts.vcf" \
   "abook import=abook --convert --informat vcard --outformat abook --infile $work/contacts.vcf"
 echo

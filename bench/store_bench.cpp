@@ -163,20 +163,21 @@ std::string file_bytes(const std::string& path) {
 
 // A card of the size a phone's export gives, 260 bytes or so, for each
 // record of the list.
-std::vector<KeptCard> cards_for_list() {
-  std::vector<KeptCard> cards;
+void cards_for_list(KeptCards& cards, std::vector<const KeptCard*>& kept) {
+  std::vector<std::string> uids;
   for (uint16_t k = 1; k <= kFullList; ++k) {
-    KeptCard c;
-    c.uid = new_uuid();
-    std::memcpy(&c.base, slot(k), sizeof c.base);
-    c.card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + c.uid + "\r\nN:Name" + std::to_string(k) +
-             ";Given;;;\r\nFN:Given Name" + std::to_string(k) +
-             "\r\nEMAIL;TYPE=INTERNET:given.name@example.org\r\nTEL;TYPE=CELL:+44 7700 900123\r\n"
-             "ADR;TYPE=HOME:;;12 High Street;Winchester;Hampshire;SO21 6UH;United Kingdom\r\n"
-             "ORG:Example Ltd\r\nEND:VCARD\r\n";
-    cards.push_back(std::move(c));
+    std::string uid = new_uuid();
+    AddressRecord base;
+    std::memcpy(&base, slot(k), sizeof base);
+    cards.put(uid, base,
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:Name" + std::to_string(k) +
+                  ";Given;;;\r\nFN:Given Name" + std::to_string(k) +
+                  "\r\nEMAIL;TYPE=INTERNET:given.name@example.org\r\nTEL;TYPE=CELL:+44 7700 900123\r\n"
+                  "ADR;TYPE=HOME:;;12 High Street;Winchester;Hampshire;SO21 6UH;United Kingdom\r\n"
+                  "ORG:Example Ltd\r\nEND:VCARD\r\n");
+    uids.push_back(uid);
   }
-  return cards;
+  for (const std::string& uid : uids) kept.push_back(cards.find(uid));
 }
 
 // The save over an old list that becomes the backup, with its companions:
@@ -188,12 +189,9 @@ void BM_SaveFullList(benchmark::State& st) {
   ListFolder folder;
   if (!set_up_list(st, folder)) return;
   const bool with_cards = st.range(0) == 1;
-  std::vector<KeptCard> cards;
+  KeptCards cards;
   std::vector<const KeptCard*> kept;
-  if (with_cards) {
-    cards = cards_for_list();
-    for (const KeptCard& c : cards) kept.push_back(&c);
-  }
+  if (with_cards) cards_for_list(cards, kept);
   double save_total = 0, baseline_total = 0;
   std::vector<std::string> written;
   for (auto _ : st) {

@@ -42,7 +42,7 @@ void write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string&
     std::string uid = record_uid(slot);
     const KeptCard* kept = job_kept_card(slot);
     // A record as its card made it: the card goes out as it came in.
-    if (kept != nullptr && std::memcmp(&record, &kept->base, sizeof record) == 0 &&
+    if (kept != nullptr && std::memcmp(&record, kept->base, sizeof record) == 0 &&
         append_card_as_is(kept->card, v4, quorbel_category_lines(record, category_table, first), uid, out)) {
       first = false;
       continue;
@@ -54,7 +54,7 @@ void write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string&
       first = false;
       continue;
     }
-    merge_record_into_card(card, kept->base, record, category_table);
+    merge_record_into_card(card, *kept->base, record, category_table);
     mark_quorbel_categories(card, record, category_table, first);
     out.append(card_text(card, v4, uid));
     first = false;

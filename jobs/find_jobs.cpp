@@ -32,7 +32,7 @@ Card record_card(uint16_t slot) {
   Card card;
   std::string error;
   if (kept != nullptr && parse_card(kept->card, card, error)) {
-    merge_record_into_card(card, kept->base, record, category_table);
+    merge_record_into_card(card, *kept->base, record, category_table);
   } else {
     std::string text;
     write_vcard(record, category_table, false, false, uid, text);

@@ -117,7 +117,8 @@ struct Reading {
 // Reads one file into the plan. False, with the plan's error set, when it
 // cannot be read whole.
 bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& r, ImportPlan& plan) {
-  std::string converted, error;
+  std::string& converted = plan.converted.emplace_back();
+  std::string error;
   std::string_view text;
   Charset charset;
   if (!file_text_as_utf8(file.bytes, converted, text, charset, error)) {
@@ -153,7 +154,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
       add_case(plan.report, kDuplicates, 1, record_name_line(record), "");
       continue;
     }
-    KeptCard kept;
+    CardToKeep kept;
     if (!c.source.empty()) {
       if (c.uid.size() <= kUidMax) kept.uid.assign(c.uid);
       if (!kept.uid.empty() && ((r.list_uids != nullptr && r.list_uids->count(kept.uid) != 0) ||
@@ -161,7 +162,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
         add_case(plan.report, kDuplicates, 1, record_name_line(record), "");
         continue;
       }
-      if (c.source.size() <= kKeptCardMax) kept.card.assign(c.source);
+      if (c.source.size() <= kKeptCardMax) kept.card = c.source;
     }
     if (!kept.uid.empty()) r.uids.insert(kept.uid);
     CategoryMask mask = 0;
@@ -173,7 +174,6 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
     }
     record.categories = mask | r.extra;
     plan.records.push_back(record);
-    kept.base = record;
     plan.cards.push_back(std::move(kept));
     report_record(record, r.mapped, plan.report);
   }

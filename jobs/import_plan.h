@@ -7,6 +7,7 @@
 #define QUORBEL_JOBS_IMPORT_PLAN_H
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -43,8 +44,10 @@ struct ImportPlan {
   // Beside each record, its identity and the card it came from: the card's
   // own UID, or none (no UID, or one too long to keep: the list gives it a
   // new one); a record from CSV or abook has no card. The base is the
-  // record as planned.
-  std::vector<KeptCard> cards;
+  // record as planned. The cards are views of the files' bytes (which must
+  // outlive the plan), or of `converted`.
+  std::vector<CardToKeep> cards;
+  std::deque<std::string> converted;   // the files read from another charset, as UTF-8
   CategoryTable table{};               // the list's table with the names the import gave slots
   ImportReport report;
   std::vector<std::string> files;      // a line a file read: its contacts, format, charset

@@ -17,7 +17,7 @@
 namespace {
 
 bool store_ready;
-std::unordered_map<std::string, KeptCard> kept_cards;
+KeptCards kept_cards;
 
 // What the list's companions showed when it was opened, when it is not
 // what a list saved by Quorbel has.
@@ -108,10 +108,7 @@ bool open_job_list(const JobContext& context, bool for_writing, bool say_which) 
   return false;
 }
 
-const KeptCard* job_kept_card(uint16_t slot) {
-  auto found = kept_cards.find(record_uid(slot));
-  return found == kept_cards.end() ? nullptr : &found->second;
-}
+const KeptCard* job_kept_card(uint16_t slot) { return kept_cards.find(record_uid_view(slot)); }
 
 bool save_job_list() {
   sort_records();
@@ -130,7 +127,7 @@ bool save_job_list() {
 
 size_t job_list_room() { return state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0; }
 
-bool add_to_job_list(const AddressRecord* records, KeptCard* cards, size_t count, const CategoryTable& table) {
+bool add_to_job_list(const AddressRecord* records, const CardToKeep* cards, size_t count, const CategoryTable& table) {
   for (size_t i = 0; i < count; ++i) {
     uint16_t slot = static_cast<uint16_t>(state.record_count + 1 + i);
     *record_slot(slot) = records[i];
@@ -138,11 +135,7 @@ bool add_to_job_list(const AddressRecord* records, KeptCard* cards, size_t count
       give_new_identity(slot);
     else
       set_identity(slot, cards[i].uid);
-    if (cards[i].card.empty()) continue;
-    std::string uid = record_uid(slot);
-    KeptCard& kept = kept_cards[uid];
-    kept = std::move(cards[i]);
-    kept.uid = std::move(uid);
+    if (!cards[i].card.empty()) kept_cards.put(record_uid_view(slot), records[i], cards[i].card);
   }
   state.record_count = static_cast<uint16_t>(state.record_count + count);
   category_table = table;

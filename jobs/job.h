@@ -14,6 +14,7 @@
 struct AddressRecord;
 struct CategoryTable;
 struct KeptCard;
+struct CardToKeep;
 
 namespace CLI {
 class App;
@@ -61,10 +62,10 @@ size_t job_list_room();
 
 // Appends `count` records (at most job_list_room()) to the list opened for
 // writing, each with the identity and card of `cards` (an empty card: none
-// kept; the cards are moved from), makes `table` its category table, then
+// kept; the cards are copied), makes `table` its category table, then
 // sorts and saves it (save_job_list). False, with the reason on standard
 // error, when it was not saved; the file then holds the list as it was.
-bool add_to_job_list(const AddressRecord* records, KeptCard* cards, size_t count, const CategoryTable& table);
+bool add_to_job_list(const AddressRecord* records, const CardToKeep* cards, size_t count, const CategoryTable& table);
 
 // The subcommands of each family of jobs, registered on the program's
 // command line. Each subcommand's callback sets context.status.

@@ -38,7 +38,7 @@ PrintedAddresses printed_addresses(const std::vector<uint16_t>& records, const s
     if (whole.count(n) != 0) continue;
     const KeptCard* kept = job_kept_card(n);
     if (kept == nullptr) continue;
-    AddressParts parts = card_address(kept->card, kept->base, *record_slot(n));
+    AddressParts parts = card_address(kept->card, *kept->base, *record_slot(n));
     parts.country = country_line(parts.country, home);
     whole.emplace(n, std::move(parts));
   }

@@ -71,7 +71,7 @@ int run_setup(const JobContext& context, const SyncCommand& o) {
 
 // The list's records, their UIDs and kept cards.
 struct ListView {
-  std::unordered_map<std::string, KeptCard> kept;
+  KeptCards kept;
   std::vector<LocalContact> local;
 };
 
@@ -85,8 +85,7 @@ bool read_list(ListView& v, bool writable) {
     LocalContact c;
     c.uid = record_uid(k);
     c.record = *record_slot(k);
-    auto found = v.kept.find(c.uid);
-    c.kept = found == v.kept.end() ? nullptr : &found->second;
+    c.kept = v.kept.find(c.uid);
     v.local.push_back(c);
   }
   return true;
@@ -134,7 +133,7 @@ int run_status(const JobContext& context) {
   size_t changed = 0, fresh = 0, removed = 0;
   for (const LocalContact& c : v.local) {
     if (!paired.count(c.uid)) ++fresh;
-    else if (!c.kept || std::memcmp(&c.kept->base, &c.record, sizeof c.record) != 0) ++changed;
+    else if (!c.kept || std::memcmp(c.kept->base, &c.record, sizeof c.record) != 0) ++changed;
   }
   std::unordered_map<std::string, bool> present;
   for (const LocalContact& c : v.local) present[c.uid] = true;
@@ -208,12 +207,10 @@ int run_sync_job(const JobContext& context, const SyncCommand& o) {
   category_table = table;
   state.modified = 1;
   sort_records();
-  for (KeptCard& k : r.kept) v.kept[k.uid] = std::move(k);
+  for (const SyncResult::Kept& k : r.kept) v.kept.put(k.uid, k.base, k.card);
   std::vector<const KeptCard*> cards;
-  for (uint16_t k = 1; k <= state.record_count; ++k) {
-    auto found = v.kept.find(record_uid(k));
-    if (found != v.kept.end()) cards.push_back(&found->second);
-  }
+  for (uint16_t k = 1; k <= state.record_count; ++k)
+    if (const KeptCard* found = v.kept.find(record_uid_view(k))) cards.push_back(found);
   SaveResult saved = save_list_and_cards(cards);
   if (saved != SaveResult::Saved) {
     int error = last_save_error();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -35,7 +36,7 @@ uint8_t uuid_of[kMaxSlots][16];
 uint32_t scratch_entry[kMaxSlots];
 uint8_t scratch_uuid[kMaxSlots][16];
 
-std::vector<std::string> texts;  // the UID of each entry, once read
+std::deque<std::string> texts;   // the UID of each entry, once read (a deque: views of them stay)
 uint32_t file_entries;           // entries that are lines of the index file
 bool texts_read = true;
 std::string source_path;         // the index file the entries are lines of
@@ -392,7 +393,6 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
       carried_note = join_note(note, "the identity index was its backup's (a save had stopped half-way)");
     if (keep_texts && load.state == IdentityState::Matched && main_entries.size() == file_entries) {
       texts.clear();
-      texts.reserve(main_entries.size());
       for (IndexEntry& e : main_entries) texts.push_back(std::move(e.uid));
       texts_read = true;
     }
@@ -506,6 +506,19 @@ std::string record_uid(uint16_t slot) {
   uint32_t e = entry_of[slot];
   if (e == kOwnUuid) return uuid_text(uuid_of[slot]);
   if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string();
+  return texts[e - 1];
+}
+
+std::string_view record_uid_view(uint16_t slot) {
+  derive_when_pending();
+  uint32_t e = entry_of[slot];
+  if (e == kOwnUuid) {
+    ensure_texts();
+    // Its text is made once, and then kept like one an import brought.
+    texts.push_back(uuid_text(uuid_of[slot]));
+    e = entry_of[slot] = static_cast<uint32_t>(texts.size());
+  }
+  if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string_view();
   return texts[e - 1];
 }
 

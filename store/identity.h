@@ -89,6 +89,8 @@ void move_identities(const uint16_t* from, int first, int last);
 // The UID of the record in `slot`. Needs the texts (load_identities with
 // keep_texts, or read_identity_texts).
 std::string record_uid(uint16_t slot);
+// The same as a view, valid until the identities are loaded or reset again.
+std::string_view record_uid_view(uint16_t slot);
 
 // Reads the UIDs the index holds into memory, if they are not there yet.
 // False when the index can no longer be read (it was checked at the start).

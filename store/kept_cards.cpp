@@ -37,8 +37,12 @@ std::string_view word(std::string_view line, size_t& at) {
   return w;
 }
 
+// A cards file as read: its generation, and its cards, views of `bytes`
+// (or of `unescaped`, for a UID the file holds escaped).
 struct CardsFile {
   uint64_t generation = 0;
+  std::unique_ptr<char[]> bytes;
+  std::deque<std::string> unescaped;
   std::vector<KeptCard> cards;
 };
 
@@ -53,12 +57,14 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
     close(fd);
     return FileRead::Damaged;
   }
-  std::string text(static_cast<size_t>(s.st_size), '\0');
-  ssize_t got = read_full(fd, text.data(), text.size());
+  const size_t size = static_cast<size_t>(s.st_size);
+  file.bytes.reset(new char[size + 1]);
+  // One byte more than its size tells a file that grew meanwhile.
+  ssize_t got = read_full(fd, file.bytes.get(), size + 1);
   close(fd);
-  if (got != static_cast<ssize_t>(text.size())) return FileRead::Damaged;
+  if (got != static_cast<ssize_t>(size)) return FileRead::Damaged;
 
-  std::string_view all(text);
+  std::string_view all(file.bytes.get(), size);
   size_t at = 0;
   auto next_line = [&](std::string_view& line) {
     size_t nl = all.find('\n', at);
@@ -71,6 +77,9 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
   std::string_view magic(kMagic);
   if (!next_line(line) || line.substr(0, magic.size()) != magic || !parse_hex64(line.substr(magic.size()), file.generation))
     return FileRead::Damaged;
+  // A card takes its base record and at least a line: a bound on how many
+  // the file can hold.
+  file.cards.reserve(size / (sizeof(AddressRecord) + 16) + 1);
   for (;;) {
     size_t line_start = at;
     if (!next_line(line)) return FileRead::Damaged;
@@ -86,16 +95,24 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
     }
     KeptCard card;
     size_t length = 0;
-    std::string_view uid = word(line, w), size = word(line, w);
-    if (kind != "CARD" || w != line.size() || !unescape_uid(uid, card.uid) || card.uid.empty() ||
-        card.uid.size() > kUidMax || !parse_size(size, length) || length > kKeptCardMax ||
-        all.size() - at < sizeof card.base + length + 1 || all[at + sizeof card.base + length] != '\n')
+    std::string_view uid = word(line, w), size_text = word(line, w);
+    if (kind != "CARD" || w != line.size() || uid.empty() || !parse_size(size_text, length) ||
+        length > kKeptCardMax || all.size() - at < sizeof(AddressRecord) + length + 1 ||
+        all[at + sizeof(AddressRecord) + length] != '\n')
       return FileRead::Damaged;
-    std::memcpy(&card.base, all.data() + at, sizeof card.base);
-    at += sizeof card.base;
-    card.card.assign(all.substr(at, length));
+    if (uid.find('%') == std::string_view::npos) {
+      card.uid = uid;
+    } else {
+      std::string plain;
+      if (!unescape_uid(uid, plain)) return FileRead::Damaged;
+      card.uid = file.unescaped.emplace_back(std::move(plain));
+    }
+    if (card.uid.empty() || card.uid.size() > kUidMax) return FileRead::Damaged;
+    card.base = reinterpret_cast<const AddressRecord*>(all.data() + at);
+    at += sizeof(AddressRecord);
+    card.card = all.substr(at, length);
     at += length + 1;
-    file.cards.push_back(std::move(card));
+    file.cards.push_back(card);
   }
 }
 
@@ -105,6 +122,64 @@ uint64_t new_cards_generation() {
   uint64_t g = 0;
   while (g == 0) random_bytes(&g, sizeof g);
   return g;
+}
+
+const KeptCard* KeptCards::find(std::string_view uid) const {
+  auto found = by_uid_.find(uid);
+  return found == by_uid_.end() ? nullptr : found->second;
+}
+
+char* KeptCards::hold(size_t size) {
+  constexpr size_t kBlock = 64 * 1024;
+  if (size > kBlock / 4) {
+    blocks_.emplace_back(new char[size]);
+    char* own = blocks_.back().get();
+    // The open block stays the last one to take from.
+    if (blocks_.size() >= 2) std::swap(blocks_[blocks_.size() - 1], blocks_[blocks_.size() - 2]);
+    return own;
+  }
+  if (block_left_ < size) {
+    blocks_.emplace_back(new char[kBlock]);
+    block_left_ = kBlock;
+  }
+  char* at = blocks_.back().get() + (kBlock - block_left_);
+  block_left_ -= size;
+  return at;
+}
+
+void KeptCards::index(const KeptCard& card) {
+  auto found = by_uid_.find(card.uid);
+  if (found != by_uid_.end()) {
+    // The key views the card it names: it goes with the card it replaces.
+    KeptCard* slot = found->second;
+    by_uid_.erase(found);
+    *slot = card;
+    by_uid_.emplace(slot->uid, slot);
+    return;
+  }
+  cards_.push_back(card);
+  by_uid_.emplace(cards_.back().uid, &cards_.back());
+}
+
+void KeptCards::put(std::string_view uid, const AddressRecord& base, std::string_view card) {
+  char* at = hold(sizeof base + uid.size() + card.size());
+  std::memcpy(at, &base, sizeof base);
+  if (!uid.empty()) std::memcpy(at + sizeof base, uid.data(), uid.size());
+  if (!card.empty()) std::memcpy(at + sizeof base + uid.size(), card.data(), card.size());
+  KeptCard kept;
+  kept.base = reinterpret_cast<const AddressRecord*>(at);
+  kept.uid = std::string_view(at + sizeof base, uid.size());
+  kept.card = std::string_view(at + sizeof base + uid.size(), card.size());
+  index(kept);
+}
+
+void KeptCards::clear() {
+  by_uid_.clear();
+  cards_.clear();
+  blocks_.clear();
+  block_left_ = 0;
+  file_.reset();
+  unescaped_.clear();
 }
 
 std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards) {
@@ -120,7 +195,7 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
     append_escaped_uid(c->uid, out);
     out.push_back(' ');
     out.append(std::to_string(c->card.size())).push_back('\n');
-    out.append(reinterpret_cast<const char*>(&c->base), sizeof c->base);
+    out.append(reinterpret_cast<const char*>(c->base), sizeof *c->base);
     out.append(c->card).push_back('\n');
   }
   uint64_t digest = digest_bytes(out.data(), out.size());
@@ -130,14 +205,9 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
   return out;
 }
 
-CardsLoad load_kept_cards(bool writable, std::unordered_map<std::string, KeptCard>& cards) {
+CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
   cards.clear();
   CardsLoad load;
-  // Which record has each UID.
-  std::unordered_map<std::string, uint16_t> slot_of;
-  slot_of.reserve(state.record_count * 2u + 1);
-  for (uint16_t k = 1; k <= state.record_count; ++k) slot_of.emplace(record_uid(k), k);
-
   const uint64_t wanted = identity_cards_generation();
   const std::string main_path = list_companion(kCardsExtension);
   const std::string backup_path = list_companion(kCardsBackupExtension);
@@ -167,20 +237,37 @@ CardsLoad load_kept_cards(bool writable, std::unordered_map<std::string, KeptCar
       file.cards.clear();
     }
   }
-  for (KeptCard& card : file.cards) {
-    auto found = slot_of.find(card.uid);
-    if (found == slot_of.end()) {
+  if (file.cards.empty()) return load;
+
+  // A save writes the cards in the list's order: each card is looked for
+  // first at the record after the last one found, then among them all.
+  std::unordered_map<std::string_view, uint16_t> slot_of;
+  auto find_slot = [&](std::string_view uid, uint16_t next) -> uint16_t {
+    if (next <= state.record_count && record_uid_view(next) == uid) return next;
+    if (slot_of.empty()) {
+      slot_of.reserve(state.record_count * 2u + 1);
+      for (uint16_t k = 1; k <= state.record_count; ++k) slot_of.emplace(record_uid_view(k), k);
+    }
+    auto found = slot_of.find(uid);
+    return found == slot_of.end() ? 0 : found->second;
+  };
+  uint16_t next = 1;
+  for (const KeptCard& card : file.cards) {
+    uint16_t slot = find_slot(card.uid, next);
+    if (slot == 0) {
       ++load.orphaned;
       continue;
     }
-    bool attach = !by_content || std::memcmp(record_slot(found->second), &card.base, sizeof card.base) == 0;
-    if (!attach || cards.count(card.uid) != 0) {
+    next = static_cast<uint16_t>(slot + 1);
+    bool attach = !by_content || std::memcmp(record_slot(slot), card.base, sizeof *card.base) == 0;
+    if (!attach || cards.find(card.uid) != nullptr) {
       ++load.dropped;
       continue;
     }
     ++load.kept;
-    std::string uid = card.uid;
-    cards.emplace(std::move(uid), std::move(card));
+    cards.index(card);
   }
+  cards.file_ = std::move(file.bytes);
+  cards.unescaped_ = std::move(file.unescaped);
   return load;
 }

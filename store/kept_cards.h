@@ -20,7 +20,10 @@
 #define QUORBEL_STORE_KEPT_CARDS_H
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,10 +32,20 @@
 // The largest card kept (a card with its photo); a larger one is not kept.
 constexpr size_t kKeptCardMax = 16u << 20;
 
+// A kept card as its set holds it: views of bytes the set owns, valid as
+// long as the set is and the card is not replaced.
 struct KeptCard {
+  std::string_view uid;
+  const AddressRecord* base = nullptr;  // the record the card made when it was last read or written
+  std::string_view card;                // BEGIN:VCARD to END:VCARD, line ends and all
+};
+
+// A card read with its record and not kept yet: the UID it came with
+// (empty: the record gets a new one) and its text (empty: nothing to keep),
+// a view of bytes its reader holds.
+struct CardToKeep {
   std::string uid;
-  AddressRecord base{};  // the record the card made when it was last read or written
-  std::string card;      // BEGIN:VCARD to END:VCARD, line ends and all
+  std::string_view card;
 };
 
 enum class CardsState : uint8_t {
@@ -51,17 +64,44 @@ struct CardsLoad {
   std::string set_aside;  // Damaged: where the file went
 };
 
+// The kept cards of a list, by UID. The cards read from the companion stay
+// views of the file as it was read; a card put in is copied.
+class KeptCards {
+ public:
+  KeptCards() = default;
+  KeptCards(const KeptCards&) = delete;
+  KeptCards& operator=(const KeptCards&) = delete;
+
+  const KeptCard* find(std::string_view uid) const;
+  // Keeps a copy of `card` and `base` under `uid`, in place of any card it had.
+  void put(std::string_view uid, const AddressRecord& base, std::string_view card);
+  size_t size() const { return by_uid_.size(); }
+  bool empty() const { return by_uid_.empty(); }
+  void clear();
+
+ private:
+  friend CardsLoad load_kept_cards(bool writable, KeptCards& cards);
+  // Bytes that outlive the views: `size` of them, in a block of their own.
+  char* hold(size_t size);
+  void index(const KeptCard& card);
+
+  std::unique_ptr<char[]> file_;  // the companion as read
+  std::deque<std::string> unescaped_;  // the UIDs it holds escaped
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t block_left_ = 0;
+  std::deque<KeptCard> cards_;
+  std::unordered_map<std::string_view, KeptCard*> by_uid_;
+};
+
 // The kept cards of the loaded list, by UID: only those of records the
 // list has (by content, when the file is not the one the index names).
 // Needs the identities' texts (read_identity_texts).
-CardsLoad load_kept_cards(bool writable, std::unordered_map<std::string, KeptCard>& cards);
+CardsLoad load_kept_cards(bool writable, KeptCards& cards);
 
 // The companion's whole text for these cards, in this order.
 std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards);
 
 // The name of a new cards file: random, never 0.
 uint64_t new_cards_generation();
-
-// A record's bytes in hex and back.
 
 #endif  // QUORBEL_STORE_KEPT_CARDS_H

@@ -18,7 +18,7 @@
 
 namespace {
 
-using KeptCards = StoreTest;
+using KeptCardsTest = StoreTest;
 
 std::string card_of(const std::string& name) {
   return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nEMAIL;TYPE=home:" + name +
@@ -30,36 +30,31 @@ std::unordered_map<std::string, std::string> cards_by_name(CardsLoad* load = nul
   release_list_lock();
   load_list(true);
   EXPECT_TRUE(read_identity_texts());
-  std::unordered_map<std::string, KeptCard> cards;
+  KeptCards cards;
   CardsLoad l = load_kept_cards(true, cards);
   if (load) *load = l;
   std::unordered_map<std::string, std::string> out;
-  for (uint16_t k = 1; k <= state.record_count; ++k) {
-    auto found = cards.find(record_uid(k));
-    if (found != cards.end()) out[record_slot(k)->last_name] = found->second.card;
-  }
+  for (uint16_t k = 1; k <= state.record_count; ++k)
+    if (const KeptCard* found = cards.find(record_uid(k))) out[record_slot(k)->last_name] = std::string(found->card);
   return out;
 }
 
-// Saves the loaded list with a card for each record, made from its name.
-void save_with_cards() {
-  ASSERT_TRUE(read_identity_texts());
-  std::vector<KeptCard> cards(state.record_count);
+// Saves the loaded list with a card for each record, made from its name
+// and `suffix`.
+SaveResult save_with_cards(const std::string& suffix = "") {
+  EXPECT_TRUE(read_identity_texts());
+  KeptCards cards;
   std::vector<const KeptCard*> order;
-  for (uint16_t k = 1; k <= state.record_count; ++k) {
-    KeptCard& c = cards[k - 1u];
-    c.uid = record_uid(k);
-    c.base = *record_slot(k);
-    c.card = card_of(record_slot(k)->last_name);
-    order.push_back(&c);
-  }
-  ASSERT_EQ(SaveResult::Saved, save_list_and_cards(order));
+  for (uint16_t k = 1; k <= state.record_count; ++k)
+    cards.put(record_uid(k), *record_slot(k), card_of(std::string(record_slot(k)->last_name) + suffix));
+  for (uint16_t k = 1; k <= state.record_count; ++k) order.push_back(cards.find(record_uid(k)));
+  return save_list_and_cards(order);
 }
 
-TEST_F(KeptCards, EveryByteOfACardComesBack) {
+TEST_F(KeptCardsTest, EveryByteOfACardComesBack) {
   write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
   load_list(true);
-  save_with_cards();
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
   CardsLoad load;
   auto cards = cards_by_name(&load);
   EXPECT_EQ(CardsState::Matched, load.state);
@@ -67,10 +62,10 @@ TEST_F(KeptCards, EveryByteOfACardComesBack) {
   EXPECT_EQ(card_of("Baker"), cards["Baker"]);
 }
 
-TEST_F(KeptCards, TheFullScreenSaveKeepsTheCardsOfTheRecordsItKept) {
+TEST_F(KeptCardsTest, TheFullScreenSaveKeepsTheCardsOfTheRecordsItKept) {
   write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}}));
   load_list(true);
-  save_with_cards();
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
   // As the full-screen program does: a record changed, one removed, a save
   // of the list and the index alone.
   release_list_lock();
@@ -92,17 +87,17 @@ TEST_F(KeptCards, TheFullScreenSaveKeepsTheCardsOfTheRecordsItKept) {
 
 // Cards of another save are attached only to records that are just what
 // the card made.
-TEST_F(KeptCards, CardsOfAnotherSaveGoOnlyWhereTheRecordIsTheirs) {
+TEST_F(KeptCardsTest, CardsOfAnotherSaveGoOnlyWhereTheRecordIsTheirs) {
   write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}}));
   load_list(true);
-  save_with_cards();
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
   const std::string cards_file = read_file("QUORBEL.CRD");
   // A later job save with other cards (Baker's record changed), then the
   // older cards file put back in its place.
   release_list_lock();
   load_list(true);
   std::memcpy(record_slot(2)->first_name, "Bob", 3);
-  save_with_cards();
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
   write_file("QUORBEL.CRD", cards_file);
   unlink(path("QUORBEL.CBK").c_str());
   CardsLoad load;
@@ -114,15 +109,15 @@ TEST_F(KeptCards, CardsOfAnotherSaveGoOnlyWhereTheRecordIsTheirs) {
   EXPECT_EQ(card_of("Adams"), cards["Adams"]);
 }
 
-TEST_F(KeptCards, AStopBetweenTwoRenamesFindsTheCardsBackup) {
+TEST_F(KeptCardsTest, AStopBetweenTwoRenamesFindsTheCardsBackup) {
   write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
   load_list(true);
-  save_with_cards();
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
   const std::string list = read_file(kDataFileName), index = read_file("QUORBEL.IDX");
   release_list_lock();
   load_list(true);
   std::memcpy(record_slot(2)->first_name, "Bob", 3);
-  save_with_cards();
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
   // As a stop after the cards' rename leaves it.
   write_file(kDataFileName, list);
   write_file("QUORBEL.IDX", index);
@@ -136,13 +131,13 @@ TEST_F(KeptCards, AStopBetweenTwoRenamesFindsTheCardsBackup) {
 // A job's save stopped dead at each of its steps (as kill -9 would stop
 // it): afterwards every card found is the one its record was saved with,
 // from this save or the one before, and no card goes to another record.
-TEST_F(KeptCards, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
+TEST_F(KeptCardsTest, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
   for (const char* checkpoint : {"temp-written", "cards-replaced", "index-replaced", "backup-made", "replaced"}) {
     empty_folder();
     write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}}));
     release_list_lock();
     load_list(true);
-    save_with_cards();
+    ASSERT_EQ(SaveResult::Saved, save_with_cards());
     const auto before = cards_by_name();
     ASSERT_EQ(3u, before.size());
 
@@ -153,14 +148,7 @@ TEST_F(KeptCards, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
       fake->in_session = true;
       std::snprintf(fake->stop_at_checkpoint, sizeof fake->stop_at_checkpoint, "%s", checkpoint);
       std::memcpy(record_slot(2)->first_name, "Bob", 3);
-      std::vector<KeptCard> cards(state.record_count);
-      std::vector<const KeptCard*> order;
-      read_identity_texts();
-      for (uint16_t k = 1; k <= state.record_count; ++k) {
-        cards[k - 1u] = KeptCard{record_uid(k), *record_slot(k), card_of(std::string(record_slot(k)->last_name) + "2")};
-        order.push_back(&cards[k - 1u]);
-      }
-      save_list_and_cards(order);
+      save_with_cards("2");
       _exit(0);
     }
     int status = 0;
@@ -185,10 +173,10 @@ TEST_F(KeptCards, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
   }
 }
 
-TEST_F(KeptCards, ADamagedCardsFileIsSetAsideAndTheListOpens) {
+TEST_F(KeptCardsTest, ADamagedCardsFileIsSetAsideAndTheListOpens) {
   write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
   load_list(true);
-  save_with_cards();
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
   std::string good = read_file("QUORBEL.CRD");
   const std::string cases[] = {
       good.substr(0, good.size() - 3),                           // cut

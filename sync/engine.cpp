@@ -53,7 +53,8 @@ std::string name_of(const AddressRecord& r) { return record_name_line(r); }
 // with the record's changes and the record's UID (a phone's card often came
 // without one), else a card of the record alone.
 std::string card_to_create(const LocalContact& l, const CategoryTable& table) {
-  if (l.kept && !l.kept->card.empty()) return card_for_upload(l.kept->card, l.kept->base, l.record, table, l.uid);
+  if (l.kept && !l.kept->card.empty())
+    return card_for_upload(l.kept->card, *l.kept->base, l.record, table, l.uid);
   return card_of_record(l.record, table, l.uid);
 }
 
@@ -239,7 +240,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       continue;
     }
     const LocalContact& l = local[p.local];
-    if (!l.kept || !same_record(l.kept->base, l.record)) want.insert(p.href);
+    if (!l.kept || !same_record(*l.kept->base, l.record)) want.insert(p.href);
   }
   std::map<std::string, ServerCard> cards;
   if (!run.fetch(std::vector<std::string>(want.begin(), want.end()), cards)) return result;
@@ -349,8 +350,8 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       server_removals.push_back(i);
       continue;
     }
-    AddressRecord base = l->kept ? l->kept->base : l->record;
-    std::string base_card = l->kept ? l->kept->card : std::string();
+    AddressRecord base = l->kept ? *l->kept->base : l->record;
+    std::string base_card = l->kept ? std::string(l->kept->card) : std::string();
     bool local_changed = !same_record(base, l->record);
     if (server_gone) {
       if (local_changed) {
@@ -525,7 +526,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
         continue;
       }
       if (!now.readable || !l) break;
-      AddressRecord base = l->kept ? l->kept->base : now.record;
+      AddressRecord base = l->kept ? *l->kept->base : now.record;
       FieldMerge m = merge_fields(base, push.record, now.record, options.policy);
       if (!m.conflicts.empty() && options.policy == ConflictPolicy::Stop) {
         conflict_lines(name_of(push.record), m.conflicts, "left as it is on both sides");

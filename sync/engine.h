@@ -45,7 +45,12 @@ struct SyncResult {
   bool ok = false;          // false: stopped or failed; `changes` is then empty unless `partial`
   bool conflicts_left = false;  // --conflict stop left some contacts as they were
   std::vector<LocalChange> changes;
-  std::vector<KeptCard> kept;  // the new kept card of each contact synced (by UID)
+  struct Kept {
+    std::string uid;
+    AddressRecord base{};
+    std::string card;
+  };
+  std::vector<Kept> kept;      // the new kept card of each contact synced (by UID)
   SyncState state;             // to write once the list is saved
   SyncCounts list, server;
   std::vector<std::string> lines;  // what the report says, line by line
