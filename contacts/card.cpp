@@ -1,7 +1,7 @@
 #include "contacts/card.h"
 
 #include <algorithm>
-
+#include <array>
 #include <cstring>
 
 #include "contacts/charset.h"
@@ -279,7 +279,7 @@ std::string card_text(const Card& card, bool v4, std::string_view uid) {
     line.append(":").append(o.value);
     append_folded_line(line, out);
   }
-  if (!has_uid) append_folded_line("UID:" + escape_card_text(uid), out);
+  if (!has_uid) append_property_line("UID:", uid, out);
   out.append("END:VCARD\r\n");
   return out;
 }
@@ -349,27 +349,38 @@ bool append_card_as_is(std::string_view raw, bool v4, std::string_view last_line
   if (open_property || !n || !fn) return false;
   out.append(raw.substr(0, raw.size() - kEnd.size()));
   out.append(last_lines);
-  if (!has_uid) append_folded_line("UID:" + escape_card_text(uid), out);
+  if (!has_uid) append_property_line("UID:", uid, out);
   out.append(kEnd);
   return true;
+}
+
+void append_escaped_card_text(std::string_view text, std::string& out) {
+  // The bytes a text value escapes, one bit each.
+  static constexpr auto kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'\\', ',', ';', '\r', '\n'}) t[c] = true;
+    return t;
+  }();
+  size_t plain_from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (!kEscaped[static_cast<unsigned char>(c)]) continue;
+    out.append(text.data() + plain_from, i - plain_from);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.append("\\n", 2);
+    } else {
+      out.push_back('\\');
+      out.push_back(c);
+    }
+    plain_from = i + 1;
+  }
+  out.append(text.data() + plain_from, text.size() - plain_from);
 }
 
 std::string escape_card_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\\' || c == ',' || c == ';') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out.append("\\n");
-    } else if (c == '\n') {
-      out.append("\\n");
-    } else {
-      out.push_back(c);
-    }
-  }
+  append_escaped_card_text(text, out);
   return out;
 }

@@ -71,5 +71,6 @@ bool append_card_as_is(std::string_view raw, bool v4, std::string_view last_line
 
 // Escapes text for a vCard value: backslash, newline, comma and semicolon.
 std::string escape_card_text(std::string_view text);
+void append_escaped_card_text(std::string_view text, std::string& out);
 
 #endif  // QUORBEL_CONTACTS_CARD_H

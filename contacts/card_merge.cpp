@@ -306,10 +306,11 @@ void mark_quorbel_categories(Card& card, const AddressRecord& record, const Cate
   if (with_names) set_single(card, "X-QUORBEL-CATEGORY-NAMES", category_names_value(table));
 }
 
-std::string quorbel_category_lines(const AddressRecord& record, const CategoryTable& table, bool with_names) {
-  std::string out;
+void append_quorbel_category_lines(const AddressRecord& record, const CategoryTable& table, bool with_names,
+                                   std::string& out) {
   std::string numbers = category_numbers_value(record);
-  if (!numbers.empty()) append_folded_line("X-QUORBEL-CATEGORIES:" + numbers, out);
+  if (!numbers.empty()) {
+    out.append("X-QUORBEL-CATEGORIES:").append(numbers).append("\r\n");  // at most 8 digits: never folded
+  }
   if (with_names) append_folded_line("X-QUORBEL-CATEGORY-NAMES:" + category_names_value(table), out);
-  return out;
 }

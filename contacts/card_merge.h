@@ -41,6 +41,7 @@ void mark_quorbel_categories(Card& card, const AddressRecord& record, const Cate
 
 // The same properties as the content lines a card written whole ends with
 // (before its END), for a kept card that goes out as it is.
-std::string quorbel_category_lines(const AddressRecord& record, const CategoryTable& table, bool with_names);
+void append_quorbel_category_lines(const AddressRecord& record, const CategoryTable& table, bool with_names,
+                                   std::string& out);
 
 #endif  // QUORBEL_CONTACTS_CARD_MERGE_H

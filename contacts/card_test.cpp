@@ -148,6 +148,12 @@ TEST(CardMerge, OnlyChangedFieldsAreWritten) {
 // A kept card that goes out as its own bytes is the very card the whole
 // path (parse, mark, write) gives; any card that path would change is left
 // to it.
+std::string category_lines(const AddressRecord& record, const CategoryTable& table, bool with_names) {
+  std::string lines;
+  append_quorbel_category_lines(record, table, with_names, lines);
+  return lines;
+}
+
 TEST(Card, AsIsOnlyWhereTheWholePathGivesTheSameBytes) {
   CategoryTable table{};
   std::strcpy(table.names[0], "Friends");
@@ -158,7 +164,7 @@ TEST(Card, AsIsOnlyWhereTheWholePathGivesTheSameBytes) {
       "item1.EMAIL;TYPE=INTERNET:ann@example.org\r\nPHOTO;ENCODING=b;TYPE=JPEG:AAEC\r\nX-ODD:\\n\r\nEND:VCARD\r\n";
   for (bool first : {true, false}) {
     std::string fast = "x";
-    ASSERT_TRUE(append_card_as_is(card30, false, quorbel_category_lines(record, table, first), "unused", fast))
+    ASSERT_TRUE(append_card_as_is(card30, false, category_lines(record, table, first), "unused", fast))
         << first;
     Card card = parsed(card30);
     mark_quorbel_categories(card, record, table, first);
@@ -167,11 +173,14 @@ TEST(Card, AsIsOnlyWhereTheWholePathGivesTheSameBytes) {
   // Without a UID of its own, the one given goes last, as the whole path
   // writes it.
   const std::string no_uid = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\nEND:VCARD\r\n";
-  std::string given;
-  ASSERT_TRUE(append_card_as_is(no_uid, false, quorbel_category_lines(record, table, true), "new;uid", given));
-  Card whole = parsed(no_uid);
-  mark_quorbel_categories(whole, record, table, true);
-  EXPECT_EQ(card_text(whole, false, "new;uid"), given);
+  // A UID with what a text value escapes, and one long enough to fold.
+  for (const std::string& uid : {std::string("new;uid"), "urn:uuid:" + std::string(80, 'a') + "\\,"}) {
+    std::string given;
+    ASSERT_TRUE(append_card_as_is(no_uid, false, category_lines(record, table, true), uid, given));
+    Card whole = parsed(no_uid);
+    mark_quorbel_categories(whole, record, table, true);
+    EXPECT_EQ(card_text(whole, false, uid), given) << uid;
+  }
   const std::string card40 = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\nEND:VCARD\r\n";
   std::string fast;
   ASSERT_TRUE(append_card_as_is(card40, true, "", "unused", fast));

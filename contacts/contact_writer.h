@@ -51,7 +51,9 @@ void write_vcard(const AddressRecord& record, const CategoryTable& table, bool f
 // 75 octets into continuation lines that begin with a blank, never inside
 // a UTF-8 character. Each line ends in CR LF.
 void append_vcard_text(const char* field, size_t width, std::string& out);
-void append_folded_line(const std::string& line, std::string& out);
+void append_folded_line(std::string_view line, std::string& out);
+// The line `name_colon` + `text` escaped as a vCard text value, folded.
+void append_property_line(std::string_view name_colon, std::string_view text, std::string& out);
 
 // One CSV cell, quoted when it holds a comma, a quote or a line break.
 void append_csv_cell(const std::string& text, std::string& out);

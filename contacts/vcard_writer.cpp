@@ -214,7 +214,21 @@ void append_vcard_text(const char* field, size_t width, std::string& out) {
   out.append(line.bytes, line.n);
 }
 
-void append_folded_line(const std::string& line, std::string& out) { fold_into(line.data(), line.size(), out); }
+void append_folded_line(std::string_view line, std::string& out) { fold_into(line.data(), line.size(), out); }
+
+void append_property_line(std::string_view name_colon, std::string_view text, std::string& out) {
+  // Most lines are short and need no escapes: straight into `out`.
+  const size_t start = out.size();
+  out.append(name_colon);
+  append_escaped_card_text(text, out);
+  if (out.size() - start <= kFoldAt) {
+    out.append("\r\n", 2);
+    return;
+  }
+  std::string line = out.substr(start);
+  out.resize(start);
+  fold_into(line.data(), line.size(), out);
+}
 
 void write_vcard(const AddressRecord& record, const CategoryTable& table, bool first, bool v4, std::string_view uid,
                  std::string& out) {

@@ -28,37 +28,49 @@ ExportFormat format_named(const std::string& format) {
 // Each record as a vCard with its UID: its kept card with the record's
 // changes written in, else the card the record alone makes. The first
 // carries the eight category names, and each its category numbers, so
-// that an import of the file into Quorbel gives the list back.
-void write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string& out) {
+// that an import of the file into Quorbel gives the list back. With a
+// `stream` descriptor the cards go there a piece at a time as they are
+// made; false when a write there failed.
+bool write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string& out, int stream = -1) {
+  constexpr size_t kPiece = 256 * 1024;
+  std::vector<const KeptCard*> kept(slots.size());
   size_t room = 0;
-  for (uint16_t slot : slots) {
-    const KeptCard* kept = job_kept_card(slot);
-    room += (kept != nullptr ? kept->card.size() : 0) + 400;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    kept[i] = job_kept_card(slots[i]);
+    room += (kept[i] != nullptr ? kept[i]->card.size() : 0) + 400;
   }
-  out.reserve(out.size() + room);
+  out.reserve(out.size() + (stream >= 0 && room > kPiece ? kPiece + 64 * 1024 : room));
   bool first = true;
-  for (uint16_t slot : slots) {
-    const AddressRecord& record = *record_slot(slot);
-    std::string uid = record_uid(slot);
-    const KeptCard* kept = job_kept_card(slot);
+  std::string lines;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (stream >= 0 && out.size() >= kPiece) {
+      if (!write_full(stream, out.data(), out.size())) return false;
+      out.clear();
+    }
+    const AddressRecord& record = *record_slot(slots[i]);
+    std::string_view uid = record_uid_view(slots[i]);
     // A record as its card made it: the card goes out as it came in.
-    if (kept != nullptr && std::memcmp(&record, kept->base, sizeof record) == 0 &&
-        append_card_as_is(kept->card, v4, quorbel_category_lines(record, category_table, first), uid, out)) {
-      first = false;
-      continue;
+    if (kept[i] != nullptr && std::memcmp(&record, kept[i]->base, sizeof record) == 0) {
+      lines.clear();
+      append_quorbel_category_lines(record, category_table, first, lines);
+      if (append_card_as_is(kept[i]->card, v4, lines, uid, out)) {
+        first = false;
+        continue;
+      }
     }
     Card card;
     std::string error;
-    if (kept == nullptr || !parse_card(kept->card, card, error)) {
+    if (kept[i] == nullptr || !parse_card(kept[i]->card, card, error)) {
       write_vcard(record, category_table, first, v4, uid, out);
       first = false;
       continue;
     }
-    merge_record_into_card(card, *kept->base, record, category_table);
+    merge_record_into_card(card, *kept[i]->base, record, category_table);
     mark_quorbel_categories(card, record, category_table, first);
     out.append(card_text(card, v4, uid));
     first = false;
   }
+  return stream < 0 || write_full(stream, out.data(), out.size());
 }
 
 }  // namespace
@@ -89,11 +101,21 @@ int run_export(const JobContext& context, const ExportOptions& options) {
   }
   std::string out;
   ExportFormat format = format_named(options.format);
-  if (format == ExportFormat::Vcard3 || format == ExportFormat::Vcard4)
+  const bool vcards = format == ExportFormat::Vcard3 || format == ExportFormat::Vcard4;
+  const bool to_standard_output = options.output.empty() || options.output == "-";
+  if (vcards && to_standard_output) {
+    if (!write_kept_vcards(slots, format == ExportFormat::Vcard4, out, 1)) {
+      std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));
+      return kJobFailed;
+    }
+  } else if (vcards) {
     write_kept_vcards(slots, format == ExportFormat::Vcard4, out);
-  else
+  } else {
     write_contacts(format, records, category_table, out);
-  if (options.output.empty() || options.output == "-") {
+  }
+  if (vcards && to_standard_output) {
+    // Written as it was made.
+  } else if (to_standard_output) {
     if (!write_full(1, out.data(), out.size())) {
       std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));
       return kJobFailed;

@@ -6,15 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/arena.h"
 #include "platform/io.h"
 #include "platform/text.h"
 #include "store/data_file.h"
@@ -36,7 +37,8 @@ uint8_t uuid_of[kMaxSlots][16];
 uint32_t scratch_entry[kMaxSlots];
 uint8_t scratch_uuid[kMaxSlots][16];
 
-std::deque<std::string> texts;   // the UID of each entry, once read (a deque: views of them stay)
+std::vector<std::string_view> texts;  // the UID of each entry, once read, in `text_bytes`
+Arena text_bytes;
 uint32_t file_entries;           // entries that are lines of the index file
 bool texts_read = true;
 std::string source_path;         // the index file the entries are lines of
@@ -231,14 +233,15 @@ struct IndexHeader {
 
 struct IndexEntry {
   uint64_t digest;
-  std::string uid;
+  std::string_view uid;  // in the arena read_index was given
 };
 
 enum class IndexRead { Missing, Read, Damaged };
 
 // Reads an index whole: its header, and, when asked, its entries. The
 // file's own digest and shape are checked in every case.
-IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<IndexEntry>* entries,
+// The entries' UIDs go into `uids`.
+IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<IndexEntry>* entries, Arena* uids,
                      std::string* note, uint64_t* file_digest) {
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? IndexRead::Missing : IndexRead::Damaged;
@@ -262,6 +265,8 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
     reader.digest.add(reader.line.data(), reader.line.size());
     reader.digest.add("\n", 1);
     uint32_t seen = 0;
+    std::string uid;
+    if (entries) entries->reserve(header.count);
     while (ok && reader.next(bad)) {
       std::string_view line(reader.line);
       if (line.substr(0, 4) == "END ") {
@@ -282,10 +287,9 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
         if (note) note->assign(line.substr(5));
       } else {
         uint64_t digest = 0;
-        std::string uid;
         ok = seen < header.count && line.size() > 17 && parse_hex64(line.substr(0, 16), digest) && line[16] == ' ' &&
              unescape_uid(line.substr(17), uid) && !uid.empty() && uid.size() <= kUidMax;
-        if (ok && entries) entries->push_back(IndexEntry{digest, std::move(uid)});
+        if (ok && entries) entries->push_back(IndexEntry{digest, uids->keep(uid)});
         ++seen;
       }
       reader.digest.add(reader.line.data(), reader.line.size());
@@ -332,6 +336,7 @@ uint64_t list_digest() {
 void reset_identities() {
   derive_pending = false;
   texts.clear();
+  text_bytes.clear();
   file_entries = 0;
   texts_read = true;
   source_path.clear();
@@ -354,7 +359,7 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
   std::vector<IndexEntry> main_entries;
   IndexRead main_read = main_path.empty()
                             ? IndexRead::Missing
-                            : read_index(main_path, header, keep_texts ? &main_entries : nullptr, &note, &file_digest);
+                            : read_index(main_path, header, keep_texts ? &main_entries : nullptr, &text_bytes, &note, &file_digest);
   bool use_main = main_read == IndexRead::Read && header.list_digest == digest && header.count == state.record_count;
   std::string used_path;
   if (use_main) {
@@ -365,7 +370,7 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
     uint64_t backup_digest = 0;
     std::string backup_note;
     if (!backup_path.empty() &&
-        read_index(backup_path, backup_header, nullptr, &backup_note, &backup_digest) == IndexRead::Read &&
+        read_index(backup_path, backup_header, nullptr, nullptr, &backup_note, &backup_digest) == IndexRead::Read &&
         backup_header.list_digest == digest && backup_header.count == state.record_count) {
       load.state = IdentityState::FromBackup;
       used_path = backup_path;
@@ -393,7 +398,7 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
       carried_note = join_note(note, "the identity index was its backup's (a save had stopped half-way)");
     if (keep_texts && load.state == IdentityState::Matched && main_entries.size() == file_entries) {
       texts.clear();
-      for (IndexEntry& e : main_entries) texts.push_back(std::move(e.uid));
+      for (const IndexEntry& e : main_entries) texts.push_back(e.uid);
       texts_read = true;
     }
     if (keep_texts && !read_identity_texts()) {
@@ -409,11 +414,11 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
     // Another version's index: a record takes the identity of the entry
     // with its very bytes, each entry once.
     std::vector<IndexEntry> entries;
-    read_index(main_path, header, &entries, nullptr, &file_digest);
+    read_index(main_path, header, &entries, &text_bytes, nullptr, &file_digest);
     std::unordered_map<uint64_t, std::vector<uint32_t>> by_digest;
     for (uint32_t e = static_cast<uint32_t>(entries.size()); e-- > 0;) by_digest[entries[e].digest].push_back(e);
     texts.clear();
-    for (IndexEntry& e : entries) texts.push_back(std::move(e.uid));
+    for (const IndexEntry& e : entries) texts.push_back(e.uid);
     file_entries = static_cast<uint32_t>(texts.size());
     texts_read = true;
     source_path = main_path;
@@ -468,13 +473,13 @@ bool read_identity_texts() {
   IndexHeader header;
   std::vector<IndexEntry> entries;
   uint64_t file_digest = 0;
-  if (read_index(source_path, header, &entries, nullptr, &file_digest) != IndexRead::Read ||
+  if (read_index(source_path, header, &entries, &text_bytes, nullptr, &file_digest) != IndexRead::Read ||
       file_digest != source_digest || entries.size() != file_entries)
     return false;
-  std::vector<std::string> added(texts.begin(), texts.end());
+  std::vector<std::string_view> added(texts.begin(), texts.end());
   texts.clear();
-  for (IndexEntry& e : entries) texts.push_back(std::move(e.uid));
-  for (std::string& a : added) texts.push_back(std::move(a));
+  for (const IndexEntry& e : entries) texts.push_back(e.uid);
+  for (std::string_view a : added) texts.push_back(a);
   texts_read = true;
   return true;
 }
@@ -486,7 +491,7 @@ void give_new_identity(uint16_t slot) {
 
 void set_identity(uint16_t slot, std::string_view uid) {
   ensure_texts();
-  texts.emplace_back(uid);
+  texts.push_back(text_bytes.keep(uid));
   entry_of[slot] = static_cast<uint32_t>(texts.size());
 }
 
@@ -506,7 +511,7 @@ std::string record_uid(uint16_t slot) {
   uint32_t e = entry_of[slot];
   if (e == kOwnUuid) return uuid_text(uuid_of[slot]);
   if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string();
-  return texts[e - 1];
+  return std::string(texts[e - 1]);
 }
 
 std::string_view record_uid_view(uint16_t slot) {
@@ -515,7 +520,7 @@ std::string_view record_uid_view(uint16_t slot) {
   if (e == kOwnUuid) {
     ensure_texts();
     // Its text is made once, and then kept like one an import brought.
-    texts.push_back(uuid_text(uuid_of[slot]));
+    texts.push_back(text_bytes.keep(uuid_text(uuid_of[slot])));
     e = entry_of[slot] = static_cast<uint32_t>(texts.size());
   }
   if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string_view();
@@ -604,13 +609,19 @@ void append_escaped_uid(std::string_view uid, std::string& out) {
 }
 
 bool unescape_uid(std::string_view text, std::string& uid) {
+  // What a line of the index never holds as it is, and the escape.
+  static constexpr auto kNotPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c <= 0x20; ++c) t[c] = true;
+    t[0x7F] = t['%'] = true;
+    return t;
+  }();
   uid.clear();
-  uid.reserve(text.size());
   size_t plain_from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c <= 0x20 || c == 0x7F) return false;
-    if (c != '%') continue;
+    if (!kNotPlain[c]) continue;
+    if (c != '%') return false;
     uid.append(text.data() + plain_from, i - plain_from);
     if (i + 2 >= text.size()) return false;
     int v = 0;

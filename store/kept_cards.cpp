@@ -42,7 +42,7 @@ std::string_view word(std::string_view line, size_t& at) {
 struct CardsFile {
   uint64_t generation = 0;
   std::unique_ptr<char[]> bytes;
-  std::deque<std::string> unescaped;
+  Arena unescaped;
   std::vector<KeptCard> cards;
 };
 
@@ -105,7 +105,7 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
     } else {
       std::string plain;
       if (!unescape_uid(uid, plain)) return FileRead::Damaged;
-      card.uid = file.unescaped.emplace_back(std::move(plain));
+      card.uid = file.unescaped.keep(plain);
     }
     if (card.uid.empty() || card.uid.size() > kUidMax) return FileRead::Damaged;
     card.base = reinterpret_cast<const AddressRecord*>(all.data() + at);
@@ -129,24 +129,6 @@ const KeptCard* KeptCards::find(std::string_view uid) const {
   return found == by_uid_.end() ? nullptr : found->second;
 }
 
-char* KeptCards::hold(size_t size) {
-  constexpr size_t kBlock = 64 * 1024;
-  if (size > kBlock / 4) {
-    blocks_.emplace_back(new char[size]);
-    char* own = blocks_.back().get();
-    // The open block stays the last one to take from.
-    if (blocks_.size() >= 2) std::swap(blocks_[blocks_.size() - 1], blocks_[blocks_.size() - 2]);
-    return own;
-  }
-  if (block_left_ < size) {
-    blocks_.emplace_back(new char[kBlock]);
-    block_left_ = kBlock;
-  }
-  char* at = blocks_.back().get() + (kBlock - block_left_);
-  block_left_ -= size;
-  return at;
-}
-
 void KeptCards::index(const KeptCard& card) {
   auto found = by_uid_.find(card.uid);
   if (found != by_uid_.end()) {
@@ -162,7 +144,7 @@ void KeptCards::index(const KeptCard& card) {
 }
 
 void KeptCards::put(std::string_view uid, const AddressRecord& base, std::string_view card) {
-  char* at = hold(sizeof base + uid.size() + card.size());
+  char* at = bytes_.take(sizeof base + uid.size() + card.size());
   std::memcpy(at, &base, sizeof base);
   if (!uid.empty()) std::memcpy(at + sizeof base, uid.data(), uid.size());
   if (!card.empty()) std::memcpy(at + sizeof base + uid.size(), card.data(), card.size());
@@ -176,10 +158,8 @@ void KeptCards::put(std::string_view uid, const AddressRecord& base, std::string
 void KeptCards::clear() {
   by_uid_.clear();
   cards_.clear();
-  blocks_.clear();
-  block_left_ = 0;
+  bytes_.clear();
   file_.reset();
-  unescaped_.clear();
 }
 
 std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards) {
@@ -268,6 +248,6 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
     cards.index(card);
   }
   cards.file_ = std::move(file.bytes);
-  cards.unescaped_ = std::move(file.unescaped);
+  cards.bytes_ = std::move(file.unescaped);
   return load;
 }

@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/arena.h"
 #include "store/record.h"
 
 // The largest card kept (a card with its photo); a larger one is not kept.
@@ -81,14 +82,10 @@ class KeptCards {
 
  private:
   friend CardsLoad load_kept_cards(bool writable, KeptCards& cards);
-  // Bytes that outlive the views: `size` of them, in a block of their own.
-  char* hold(size_t size);
   void index(const KeptCard& card);
 
   std::unique_ptr<char[]> file_;  // the companion as read
-  std::deque<std::string> unescaped_;  // the UIDs it holds escaped
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t block_left_ = 0;
+  Arena bytes_;                   // the UIDs it holds escaped, the cards put in
   std::deque<KeptCard> cards_;
   std::unordered_map<std::string_view, KeptCard*> by_uid_;
 };
