@@ -26,6 +26,14 @@ namespace {
 constexpr uint32_t kNoIdentity = 0;  // what a slot holds before it has one
 constexpr uint32_t kOwnUuid = 0xFFFFFFFFu;
 constexpr const char* kMagic = "QUORBEL IDENTITY 1 ";
+// What a UID in a line of the index is never written as: blanks, control
+// bytes, DEL, and '%', which begins the escape for each.
+constexpr auto kNotPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c <= 0x20; ++c) t[c] = true;
+  t[0x7F] = t['%'] = true;
+  return t;
+}();
 // A line of the index: a digest, a blank and a UID of kUidMax bytes, each
 // of which may be written as %XX.
 constexpr size_t kLineMax = 16 + 1 + 3 * kUidMax + 1;
@@ -597,7 +605,7 @@ void append_escaped_uid(std::string_view uid, std::string& out) {
   size_t plain_from = 0;
   for (size_t i = 0; i < uid.size(); ++i) {
     auto c = static_cast<unsigned char>(uid[i]);
-    if (c <= 0x20 || c == 0x7F || c == '%') {
+    if (kNotPlain[c]) {
       out.append(uid.data() + plain_from, i - plain_from);
       out.push_back('%');
       out.push_back(kHex[c >> 4]);
@@ -609,13 +617,6 @@ void append_escaped_uid(std::string_view uid, std::string& out) {
 }
 
 bool unescape_uid(std::string_view text, std::string& uid) {
-  // What a line of the index never holds as it is, and the escape.
-  static constexpr auto kNotPlain = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c <= 0x20; ++c) t[c] = true;
-    t[0x7F] = t['%'] = true;
-    return t;
-  }();
   uid.clear();
   size_t plain_from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
