@@ -83,5 +83,10 @@ int run_import(const JobContext& context, const ImportOptions& options) {
     return kJobFailed;
   }
   if (options.dry_run || added == 0) return kJobDone;
-  return add_to_job_list(plan.records.data(), plan.cards.data(), added, plan.table) ? kJobDone : kJobFailed;
+  // The cards are views of the files' bytes and of their conversions.
+  std::vector<std::string> bytes;
+  for (size_t i = 0; i < options.files.size(); ++i) bytes.push_back(contents[i].release());
+  for (std::string& text : plan.converted) bytes.push_back(std::move(text));
+  return add_to_job_list(plan.records.data(), plan.cards.data(), added, plan.table, std::move(bytes)) ? kJobDone
+                                                                                                      : kJobFailed;
 }

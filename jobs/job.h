@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AddressRecord;
 struct CategoryTable;
@@ -62,10 +63,12 @@ size_t job_list_room();
 
 // Appends `count` records (at most job_list_room()) to the list opened for
 // writing, each with the identity and card of `cards` (an empty card: none
-// kept; the cards are copied), makes `table` its category table, then
-// sorts and saves it (save_job_list). False, with the reason on standard
-// error, when it was not saved; the file then holds the list as it was.
-bool add_to_job_list(const AddressRecord* records, const CardToKeep* cards, size_t count, const CategoryTable& table);
+// kept), makes `table` its category table, then sorts and saves it
+// (save_job_list). The cards are views of `bytes`, which the list's kept
+// cards take over. False, with the reason on standard error, when it was
+// not saved; the file then holds the list as it was.
+bool add_to_job_list(const AddressRecord* records, const CardToKeep* cards, size_t count, const CategoryTable& table,
+                     std::vector<std::string>&& bytes);
 
 // The subcommands of each family of jobs, registered on the program's
 // command line. Each subcommand's callback sets context.status.

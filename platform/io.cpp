@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 ssize_t read_full(int fd, void* to, size_t length) {
   auto* at = static_cast<char*>(to);
@@ -36,6 +37,8 @@ bool write_full(int fd, const void* bytes, size_t length) {
 }
 
 std::string_view WholeFile::bytes() const { return read_; }
+
+std::string WholeFile::release() { return std::move(read_); }
 
 int read_whole(int fd, WholeFile& out) {
   struct stat st;

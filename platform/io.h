@@ -28,6 +28,9 @@ class WholeFile {
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
   std::string_view bytes() const;
+  // The bytes themselves, for whatever must keep views of them longer than
+  // this file; it is left empty.
+  std::string release();
 
  private:
   friend int read_whole(int fd, WholeFile& out);

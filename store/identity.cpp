@@ -108,14 +108,19 @@ bool parse_count(std::string_view text, uint32_t& value) {
   return true;
 }
 
-void append_uuid_text(const uint8_t (&b)[16], std::string& out) {
-  char text[36];
+// A UUID's 36 characters, in lowercase.
+void put_uuid_text(const uint8_t (&b)[16], char (&text)[36]) {
   put_hex_bytes(b, 4, text);
   text[8] = text[13] = text[18] = text[23] = '-';
   put_hex_bytes(b + 4, 2, text + 9);
   put_hex_bytes(b + 6, 2, text + 14);
   put_hex_bytes(b + 8, 2, text + 19);
   put_hex_bytes(b + 10, 6, text + 24);
+}
+
+void append_uuid_text(const uint8_t (&b)[16], std::string& out) {
+  char text[36];
+  put_uuid_text(b, text);
   out.append(text, sizeof text);
 }
 
@@ -528,7 +533,9 @@ std::string_view record_uid_view(uint16_t slot) {
   if (e == kOwnUuid) {
     ensure_texts();
     // Its text is made once, and then kept like one an import brought.
-    texts.push_back(text_bytes.keep(uuid_text(uuid_of[slot])));
+    char text[36];
+    put_uuid_text(uuid_of[slot], text);
+    texts.push_back(text_bytes.keep(std::string_view(text, sizeof text)));
     e = entry_of[slot] = static_cast<uint32_t>(texts.size());
   }
   if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string_view();

@@ -155,10 +155,24 @@ void KeptCards::put(std::string_view uid, const AddressRecord& base, std::string
   index(kept);
 }
 
+void KeptCards::hold(std::string&& bytes) { held_.push_back(std::move(bytes)); }
+
+void KeptCards::put_held(std::string_view uid, const AddressRecord& base, std::string_view card) {
+  char* at = bytes_.take(sizeof base + uid.size());
+  std::memcpy(at, &base, sizeof base);
+  if (!uid.empty()) std::memcpy(at + sizeof base, uid.data(), uid.size());
+  KeptCard kept;
+  kept.base = reinterpret_cast<const AddressRecord*>(at);
+  kept.uid = std::string_view(at + sizeof base, uid.size());
+  kept.card = card;
+  index(kept);
+}
+
 void KeptCards::clear() {
   by_uid_.clear();
   cards_.clear();
   bytes_.clear();
+  held_.clear();
   file_.reset();
 }
 

@@ -76,6 +76,12 @@ class KeptCards {
   const KeptCard* find(std::string_view uid) const;
   // Keeps a copy of `card` and `base` under `uid`, in place of any card it had.
   void put(std::string_view uid, const AddressRecord& base, std::string_view card);
+  // Takes `bytes` over for as long as the set lives: put_held then keeps
+  // views of a card in them rather than a copy. (A string moved keeps its
+  // bytes where they are, except the few a short string holds in itself,
+  // which no card fits in.)
+  void hold(std::string&& bytes);
+  void put_held(std::string_view uid, const AddressRecord& base, std::string_view card);
   size_t size() const { return by_uid_.size(); }
   bool empty() const { return by_uid_.empty(); }
   void clear();
@@ -86,6 +92,7 @@ class KeptCards {
 
   std::unique_ptr<char[]> file_;  // the companion as read
   Arena bytes_;                   // the UIDs it holds escaped, the cards put in
+  std::deque<std::string> held_;  // what put_held's cards are in
   std::deque<KeptCard> cards_;
   std::unordered_map<std::string_view, KeptCard*> by_uid_;
 };
