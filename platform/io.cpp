@@ -1,6 +1,7 @@
 #include "platform/io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,33 @@ bool write_full(int fd, const void* bytes, size_t length) {
 std::string_view WholeFile::bytes() const { return read_; }
 
 std::string WholeFile::release() { return std::move(read_); }
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    unmap();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() { unmap(); }
+
+void MappedFile::unmap() {
+  if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+int map_whole(int fd, size_t size, MappedFile& out) {
+  out = MappedFile();
+  if (size == 0) return EINVAL;
+  void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (p == MAP_FAILED) return errno;
+  out.data_ = static_cast<const char*>(p);
+  out.size_ = size;
+  return 0;
+}
 
 int read_whole(int fd, WholeFile& out) {
   struct stat st;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Reads until `length` bytes are in or the file ends: the bytes read, or -1
 // with errno set.
@@ -36,6 +37,32 @@ class WholeFile {
   friend int read_whole(int fd, WholeFile& out);
   std::string read_;
 };
+
+// A regular file mapped whole, read-only, for as long as this lives: its
+// pages are the system's cache of the file, neither copied nor zeroed. A
+// file cut short by someone else while it is mapped ends the program with
+// SIGBUS, which the program catches to say so (core/); only files the
+// program itself replaces by renaming (its list's companions) are mapped.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile(MappedFile&& other) noexcept { *this = std::move(other); }
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  ~MappedFile();
+  std::string_view bytes() const { return std::string_view(data_, size_); }
+
+ private:
+  friend int map_whole(int fd, size_t size, MappedFile& out);
+  void unmap();
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Maps the first `size` bytes (its size as fstat gave it, at least 1) of
+// the regular file open on `fd`: 0, or the errno of the failure.
+int map_whole(int fd, size_t size, MappedFile& out);
 
 // Reads the file open on `fd` whole into `out` (which must be empty), and
 // leaves `fd` open: 0, or the errno of the failure (EISDIR for a folder).

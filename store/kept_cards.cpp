@@ -41,7 +41,7 @@ std::string_view word(std::string_view line, size_t& at) {
 // (or of `unescaped`, for a UID the file holds escaped).
 struct CardsFile {
   uint64_t generation = 0;
-  std::unique_ptr<char[]> bytes;
+  MappedFile bytes;
   Arena unescaped;
   std::vector<KeptCard> cards;
 };
@@ -58,13 +58,13 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
     return FileRead::Damaged;
   }
   const size_t size = static_cast<size_t>(s.st_size);
-  file.bytes.reset(new char[size + 1]);
-  // One byte more than its size tells a file that grew meanwhile.
-  ssize_t got = read_full(fd, file.bytes.get(), size + 1);
+  // Mapped, not read: the file's own pages, not a copy in fresh memory.
+  // Only a save replaces it, by a rename, which leaves this one whole.
+  int mapped = map_whole(fd, size, file.bytes);
   close(fd);
-  if (got != static_cast<ssize_t>(size)) return FileRead::Damaged;
+  if (mapped != 0) return FileRead::Damaged;
 
-  std::string_view all(file.bytes.get(), size);
+  std::string_view all = file.bytes.bytes();
   size_t at = 0;
   auto next_line = [&](std::string_view& line) {
     size_t nl = all.find('\n', at);
@@ -171,9 +171,10 @@ void KeptCards::put_held(std::string_view uid, const AddressRecord& base, std::s
 void KeptCards::clear() {
   by_uid_.clear();
   cards_.clear();
+  loaded_.clear();
   bytes_.clear();
   held_.clear();
-  file_.reset();
+  file_ = MappedFile();
 }
 
 std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards) {
@@ -245,8 +246,12 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
     auto found = slot_of.find(uid);
     return found == slot_of.end() ? 0 : found->second;
   };
+  // The set takes the file's cards as they are and indexes those that
+  // found their record; the others stay in it unseen.
+  cards.loaded_ = std::move(file.cards);
+  cards.by_uid_.reserve(cards.loaded_.size());
   uint16_t next = 1;
-  for (const KeptCard& card : file.cards) {
+  for (KeptCard& card : cards.loaded_) {
     uint16_t slot = find_slot(card.uid, next);
     if (slot == 0) {
       ++load.orphaned;
@@ -259,7 +264,7 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
       continue;
     }
     ++load.kept;
-    cards.index(card);
+    cards.by_uid_.emplace(card.uid, &card);
   }
   cards.file_ = std::move(file.bytes);
   cards.bytes_ = std::move(file.unescaped);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/arena.h"
+#include "platform/io.h"
 #include "store/record.h"
 
 // The largest card kept (a card with its photo); a larger one is not kept.
@@ -90,10 +91,11 @@ class KeptCards {
   friend CardsLoad load_kept_cards(bool writable, KeptCards& cards);
   void index(const KeptCard& card);
 
-  std::unique_ptr<char[]> file_;  // the companion as read
+  MappedFile file_;               // the companion as read
   Arena bytes_;                   // the UIDs it holds escaped, the cards put in
   std::deque<std::string> held_;  // what put_held's cards are in
-  std::deque<KeptCard> cards_;
+  std::vector<KeptCard> loaded_;  // those read from the companion (never resized once read)
+  std::deque<KeptCard> cards_;    // those put in
   std::unordered_map<std::string_view, KeptCard*> by_uid_;
 };
 

@@ -2,7 +2,9 @@
 fails (a file-size limit, as a full disk would), its --report FILE cannot
 be written, or its folder allows no lock (another user's read-only
 folder). Each exits 1 with a message naming the cause, and the list is
-untouched."""
+untouched. And a job whose list's cards file another program cuts short
+while the job reads it stops with a word, not a bare bus error."""
+import fcntl
 import hashlib
 import os
 import resource
@@ -10,6 +12,8 @@ import shutil
 import stat
 import subprocess
 import sys
+import termios
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from common import Run, check, data_file, finish, record  # noqa: E402
@@ -89,6 +93,38 @@ if os.geteuid() == 0:
     print("no lock says:", err.strip().splitlines()[-1] if err.strip() else "")
 else:
     print("not root: the no-lock case needs another user; left out")
+
+# The cards file cut short under a running export: the export is held by
+# a full pipe with most cards still to write, the file is truncated in
+# place, and the rest of the export finds its cards gone.
+folder = run.folder("cut")
+cards = os.path.join(run.root, "many.vcf")
+with open(cards, "w", newline="") as f:
+    for i in range(2000):
+        f.write(f"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Name{i:04d};Given;;;\r\nFN:Given Name{i:04d}\r\n"
+                f"EMAIL:given{i}@example.org\r\nNOTE:{'x' * 200}\r\nEND:VCARD\r\n")
+rc, _, err = run("-C", folder, "import", cards)
+check(rc == 0, f"the cards to cut are imported: {rc} {err}")
+before = digest(folder)
+p = subprocess.Popen([run.quorbel, "-C", folder, "export"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def waiting_bytes(fd):
+    n = bytearray(4)
+    fcntl.ioctl(fd, termios.FIONREAD, n)
+    return int.from_bytes(n, sys.byteorder)
+
+
+deadline = time.monotonic() + 60
+while waiting_bytes(p.stdout.fileno()) < 60000 and p.poll() is None and time.monotonic() < deadline:
+    time.sleep(0.01)
+check(p.poll() is None, "the export is held by its full pipe")
+os.truncate(os.path.join(folder, "QUORBEL.CRD"), 4096)
+out, err = p.communicate(timeout=120)
+err = err.decode("utf-8", "replace")
+check(p.returncode == 1 and "cut short by another program" in err,
+      f"a cards file cut short under a job stops it with a word ({p.returncode}: {err.strip()})")
+check(digest(folder) == before, "the list stays as it was")
 
 run.close()
 finish()
