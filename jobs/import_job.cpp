@@ -87,6 +87,6 @@ int run_import(const JobContext& context, const ImportOptions& options) {
   std::vector<std::string> bytes;
   for (size_t i = 0; i < options.files.size(); ++i) bytes.push_back(contents[i].release());
   for (std::string& text : plan.converted) bytes.push_back(std::move(text));
-  return add_to_job_list(plan.records.data(), plan.cards.data(), added, plan.table, std::move(bytes)) ? kJobDone
-                                                                                                      : kJobFailed;
+  return add_to_job_list(std::move(plan.records), plan.cards.data(), plan.table, std::move(bytes)) ? kJobDone
+                                                                                                  : kJobFailed;
 }

@@ -195,6 +195,11 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
 ImportPlan plan_import(const std::vector<ImportFile>& files, const ImportTarget& target,
                        const ImportSettings& settings) {
   ImportPlan plan;
+  // No list holds more records than a store has slots: for an import that
+  // fits, the plan never grows past this (and the room not used is never
+  // touched).
+  plan.records.reserve(kMaxSlots);
+  plan.cards.reserve(kMaxSlots);
   plan.table = target.table;
   plan.report.every_case = settings.every_case;
   Reading reading;

@@ -127,9 +127,10 @@ bool save_job_list() {
 
 size_t job_list_room() { return state.capacity > state.record_count ? state.capacity - 1u - state.record_count : 0; }
 
-bool add_to_job_list(const AddressRecord* records, const CardToKeep* cards, size_t count, const CategoryTable& table,
+bool add_to_job_list(std::vector<AddressRecord>&& records, const CardToKeep* cards, const CategoryTable& table,
                      std::vector<std::string>&& bytes) {
   for (std::string& b : bytes) kept_cards.hold(std::move(b));
+  const size_t count = records.size();
   for (size_t i = 0; i < count; ++i) {
     uint16_t slot = static_cast<uint16_t>(state.record_count + 1 + i);
     *record_slot(slot) = records[i];
@@ -137,8 +138,9 @@ bool add_to_job_list(const AddressRecord* records, const CardToKeep* cards, size
       give_new_identity(slot);
     else
       set_identity(slot, cards[i].uid);
-    if (!cards[i].card.empty()) kept_cards.put_held(record_uid_view(slot), records[i], cards[i].card);
+    if (!cards[i].card.empty()) kept_cards.put_held(record_uid_view(slot), &records[i], cards[i].card);
   }
+  kept_cards.hold(std::move(records));
   state.record_count = static_cast<uint16_t>(state.record_count + count);
   category_table = table;
   state.modified = 1;

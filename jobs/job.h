@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-struct AddressRecord;
+#include "store/record.h"
+
 struct CategoryTable;
 struct KeptCard;
 struct CardToKeep;
@@ -64,10 +65,11 @@ size_t job_list_room();
 // Appends `count` records (at most job_list_room()) to the list opened for
 // writing, each with the identity and card of `cards` (an empty card: none
 // kept), makes `table` its category table, then sorts and saves it
-// (save_job_list). The cards are views of `bytes`, which the list's kept
-// cards take over. False, with the reason on standard error, when it was
-// not saved; the file then holds the list as it was.
-bool add_to_job_list(const AddressRecord* records, const CardToKeep* cards, size_t count, const CategoryTable& table,
+// (save_job_list). The cards are views of `bytes`; they and the records
+// (each its card's base) are taken over by the list's kept cards. False,
+// with the reason on standard error, when it was not saved; the file then
+// holds the list as it was.
+bool add_to_job_list(std::vector<AddressRecord>&& records, const CardToKeep* cards, const CategoryTable& table,
                      std::vector<std::string>&& bytes);
 
 // The subcommands of each family of jobs, registered on the program's

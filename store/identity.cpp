@@ -54,53 +54,6 @@ uint64_t source_digest;          // its file digest, to know it again
 uint64_t cards_generation;
 std::string carried_note;
 
-// A 64-bit digest that tells versions of a file or a record apart (not a
-// defence against someone who makes two lists alike on purpose). It takes
-// eight bytes a step, read in little-endian order whatever the machine, and
-// gives the same value however the bytes are cut into calls of add.
-struct Digest {
-  uint64_t h = 0xcbf29ce484222325ull;
-  uint64_t held = 0;      // bytes waiting for a whole word
-  unsigned held_count = 0;
-  uint64_t length = 0;
-
-  void mix(uint64_t word) {
-    h ^= word * 0x9e3779b97f4a7c15ull;
-    h = ((h << 27) | (h >> 37)) * 0x100000001b3ull;
-  }
-  void add(const void* bytes, size_t size) {
-    auto* p = static_cast<const unsigned char*>(bytes);
-    length += size;
-    while (held_count != 0 && size != 0) {
-      held |= static_cast<uint64_t>(*p++) << (8 * held_count);
-      --size;
-      if (++held_count == 8) {
-        mix(held);
-        held = 0;
-        held_count = 0;
-      }
-    }
-    for (; size >= 8; p += 8, size -= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      mix(le64toh(word));
-    }
-    for (; size != 0; --size) held |= static_cast<uint64_t>(*p++) << (8 * held_count++);
-  }
-  uint64_t value() const {
-    Digest last = *this;
-    last.mix(held);
-    last.mix(length);
-    uint64_t x = last.h;
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ull;
-    x ^= x >> 33;
-    return x;
-  }
-};
-
 bool parse_count(std::string_view text, uint32_t& value) {
   uint64_t v = 0;
   if (!parse_decimal(text, 9, v)) return false;
@@ -333,6 +286,39 @@ void random_bytes(void* out, size_t size) {
     state = digest_bytes(&++counter, sizeof counter, state);
     std::memcpy(to + at, &state, size - at < 8 ? size - at : 8);
   }
+}
+
+void Digest::add(const void* bytes, size_t size) {
+  auto* p = static_cast<const unsigned char*>(bytes);
+  length += size;
+  while (held_count != 0 && size != 0) {
+    held |= static_cast<uint64_t>(*p++) << (8 * held_count);
+    --size;
+    if (++held_count == 8) {
+      mix(held);
+      held = 0;
+      held_count = 0;
+    }
+  }
+  for (; size >= 8; p += 8, size -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    mix(le64toh(word));
+  }
+  for (; size != 0; --size) held |= static_cast<uint64_t>(*p++) << (8 * held_count++);
+}
+
+uint64_t Digest::value() const {
+  Digest last = *this;
+  last.mix(held);
+  last.mix(length);
+  uint64_t x = last.h;
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return x;
 }
 
 uint64_t digest_bytes(const void* bytes, size_t length, uint64_t seed) {

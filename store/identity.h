@@ -36,7 +36,22 @@
 constexpr size_t kUidMax = 1024;
 
 // A 64-bit digest (FNV-1a, finished with a mixer): for telling versions
-// and contents apart, not against an adversary.
+// and contents apart, not against an adversary. It takes eight bytes a
+// step, read in little-endian order whatever the machine, and gives the
+// same value however the bytes are cut into calls of add.
+struct Digest {
+  uint64_t h = 0xcbf29ce484222325ull;
+  uint64_t held = 0;  // bytes waiting for a whole word
+  unsigned held_count = 0;
+  uint64_t length = 0;
+
+  void mix(uint64_t word) {
+    h ^= word * 0x9e3779b97f4a7c15ull;
+    h = ((h << 27) | (h >> 37)) * 0x100000001b3ull;
+  }
+  void add(const void* bytes, size_t size);
+  uint64_t value() const;
+};
 uint64_t digest_bytes(const void* bytes, size_t length, uint64_t seed = 0);
 // Bytes from the system's random source (drawn a block at a time); from the
 // clock, the process and a counter when it gives none.

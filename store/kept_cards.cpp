@@ -157,13 +157,12 @@ void KeptCards::put(std::string_view uid, const AddressRecord& base, std::string
 
 void KeptCards::hold(std::string&& bytes) { held_.push_back(std::move(bytes)); }
 
-void KeptCards::put_held(std::string_view uid, const AddressRecord& base, std::string_view card) {
-  char* at = bytes_.take(sizeof base + uid.size());
-  std::memcpy(at, &base, sizeof base);
-  if (!uid.empty()) std::memcpy(at + sizeof base, uid.data(), uid.size());
+void KeptCards::hold(std::vector<AddressRecord>&& records) { held_records_.push_back(std::move(records)); }
+
+void KeptCards::put_held(std::string_view uid, const AddressRecord* base, std::string_view card) {
   KeptCard kept;
-  kept.base = reinterpret_cast<const AddressRecord*>(at);
-  kept.uid = std::string_view(at + sizeof base, uid.size());
+  kept.base = base;
+  kept.uid = bytes_.keep(uid);
   kept.card = card;
   index(kept);
 }
@@ -174,14 +173,23 @@ void KeptCards::clear() {
   loaded_.clear();
   bytes_.clear();
   held_.clear();
+  held_records_.clear();
   file_ = MappedFile();
 }
 
-std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards) {
+bool write_kept_cards(int fd, uint64_t generation, const std::vector<const KeptCard*>& cards) {
+  // A piece at a time through one buffer, digested as it goes: the cards
+  // themselves are never copied whole.
+  constexpr size_t kPiece = 64 * 1024;
   std::string out;
-  size_t size = 64;
-  for (const KeptCard* c : cards) size += c->card.size() + c->uid.size() + sizeof(AddressRecord) + 32;
-  out.reserve(size);
+  out.reserve(kPiece + 4096);
+  Digest digest;
+  auto flush = [&] {
+    digest.add(out.data(), out.size());
+    bool written = write_full(fd, out.data(), out.size());
+    out.clear();
+    return written;
+  };
   out.append(kMagic);
   append_hex64(generation, out);
   out.push_back('\n');
@@ -191,13 +199,22 @@ std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCar
     out.push_back(' ');
     out.append(std::to_string(c->card.size())).push_back('\n');
     out.append(reinterpret_cast<const char*>(c->base), sizeof *c->base);
+    if (out.size() + c->card.size() + 1 > kPiece) {
+      if (!flush()) return false;
+      if (c->card.size() >= kPiece) {
+        digest.add(c->card.data(), c->card.size());
+        if (!write_full(fd, c->card.data(), c->card.size())) return false;
+        out.push_back('\n');
+        continue;
+      }
+    }
     out.append(c->card).push_back('\n');
   }
-  uint64_t digest = digest_bytes(out.data(), out.size());
+  if (!flush()) return false;
   out.append("END ").append(std::to_string(cards.size())).append(" ");
-  append_hex64(digest, out);
+  append_hex64(digest.value(), out);
   out.push_back('\n');
-  return out;
+  return write_full(fd, out.data(), out.size());
 }
 
 CardsLoad load_kept_cards(bool writable, KeptCards& cards) {

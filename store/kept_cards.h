@@ -77,12 +77,13 @@ class KeptCards {
   const KeptCard* find(std::string_view uid) const;
   // Keeps a copy of `card` and `base` under `uid`, in place of any card it had.
   void put(std::string_view uid, const AddressRecord& base, std::string_view card);
-  // Takes `bytes` over for as long as the set lives: put_held then keeps
-  // views of a card in them rather than a copy. (A string moved keeps its
-  // bytes where they are, except the few a short string holds in itself,
-  // which no card fits in.)
+  // Takes `bytes` or `records` over for as long as the set lives: put_held
+  // then keeps views of a card and its base in them rather than copies. (A
+  // string or vector moved keeps its contents where they are, except the
+  // few bytes a short string holds in itself, which no card fits in.)
   void hold(std::string&& bytes);
-  void put_held(std::string_view uid, const AddressRecord& base, std::string_view card);
+  void hold(std::vector<AddressRecord>&& records);
+  void put_held(std::string_view uid, const AddressRecord* base, std::string_view card);
   size_t size() const { return by_uid_.size(); }
   bool empty() const { return by_uid_.empty(); }
   void clear();
@@ -94,6 +95,7 @@ class KeptCards {
   MappedFile file_;               // the companion as read
   Arena bytes_;                   // the UIDs it holds escaped, the cards put in
   std::deque<std::string> held_;  // what put_held's cards are in
+  std::deque<std::vector<AddressRecord>> held_records_;  // and their bases
   std::vector<KeptCard> loaded_;  // those read from the companion (never resized once read)
   std::deque<KeptCard> cards_;    // those put in
   std::unordered_map<std::string_view, KeptCard*> by_uid_;
@@ -104,8 +106,9 @@ class KeptCards {
 // Needs the identities' texts (read_identity_texts).
 CardsLoad load_kept_cards(bool writable, KeptCards& cards);
 
-// The companion's whole text for these cards, in this order.
-std::string kept_cards_text(uint64_t generation, const std::vector<const KeptCard*>& cards);
+// Writes the companion's whole text for these cards, in this order, to
+// `fd`: false, with errno set, when a write failed.
+bool write_kept_cards(int fd, uint64_t generation, const std::vector<const KeptCard*>& cards);
 
 // The name of a new cards file: random, never 0.
 uint64_t new_cards_generation();

@@ -199,6 +199,8 @@ struct SaveFile {
   const char* suffix;     // of the new file's unique name
   const uint8_t* bytes;
   size_t length;
+  const std::vector<const KeptCard*>* cards;  // the kept cards: written, not bytes
+  uint64_t cards_generation;
   char path[PATH_MAX];
   char backup[PATH_MAX];
   char temp[PATH_MAX];
@@ -221,7 +223,13 @@ SaveResult write_new_file(SaveFile& f, const char* folder, const char* old_path,
     give_to_list_owner(f.fd);
   // The flush to the disk is this platform's write verification: the file
   // counts as written only once the disk has it.
-  bool written = write_all(f.fd, f.bytes, f.length);
+  bool written = true;
+  if (f.cards == nullptr) {
+    written = write_all(f.fd, f.bytes, f.length);
+  } else if (!write_kept_cards(f.fd, f.cards_generation, *f.cards)) {
+    save_error = errno;
+    written = false;
+  }
   if (written && fsync(f.fd) != 0) {
     save_error = errno;
     written = false;
@@ -269,7 +277,7 @@ void restore_companion(const SaveFile& f, Replaced how) {
   if (how == Replaced::New) unlink(f.path);
 }
 
-SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
+SaveResult save_files(const std::vector<const KeptCard*>* cards, uint64_t cards_generation) {
   save_error = 0;
   save_file.clear();
   if (list_is_read_only()) return SaveResult::ReadOnly;
@@ -299,11 +307,11 @@ SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
   // leaves a list whose companions are the backups' (found again by their
   // digests), never a list with another list's companions taken for its own.
   SaveFile files[3] = {
-      {kCardsExtension, kCardsBackupExtension, "CR~",
-       cards ? reinterpret_cast<const uint8_t*>(cards->data()) : nullptr, cards ? cards->size() : 0, {}, {}, {}},
+      {kCardsExtension, kCardsBackupExtension, "CR~", nullptr, 0, cards, cards_generation, {}, {}, {}},
       {kIndexExtension, kIndexBackupExtension, "IX~", reinterpret_cast<const uint8_t*>(index.data()), index.size(),
+       nullptr, 0, {}, {}, {}},
+      {nullptr, nullptr, "TM~", store_memory, (static_cast<size_t>(state.record_count) + 1) * kRecordSize, nullptr, 0,
        {}, {}, {}},
-      {nullptr, nullptr, "TM~", store_memory, (static_cast<size_t>(state.record_count) + 1) * kRecordSize, {}, {}, {}},
   };
   const int first = cards ? 0 : 1;
   for (int i = first; i < 3; ++i) {
@@ -359,9 +367,7 @@ SaveResult save_files(const std::string* cards, uint64_t cards_generation) {
 SaveResult save_list() { return save_files(nullptr, 0); }
 
 SaveResult save_list_and_cards(const std::vector<const KeptCard*>& cards) {
-  uint64_t generation = new_cards_generation();
-  std::string text = kept_cards_text(generation, cards);
-  return save_files(&text, generation);
+  return save_files(&cards, new_cards_generation());
 }
 
 const char* save_result_text(SaveResult result) {

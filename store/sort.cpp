@@ -11,11 +11,10 @@ namespace {
 // That record sorts after every other, whatever their bytes.
 uint16_t removed_slot;
 
-// Scratch of the sort, kept for the whole run: the order of the slots, the
-// merge area, and the records in their new order.
+// Scratch of the sort, kept for the whole run: the order of the slots and
+// the merge area. The records themselves move in place.
 uint16_t order[kMaxSlots];
 uint16_t merge_area[kMaxSlots];
-uint8_t sorted_records[static_cast<size_t>(kMaxSlots) * kRecordSize];
 
 // Compares two records byte by byte as unsigned values from byte 0, up to
 // the first difference or a 0 byte both hold at the same place, and at most
@@ -60,20 +59,33 @@ void sort_records(uint16_t removed) {
   uint16_t shown = state.current_record;
   for (int i = 0; i < n; ++i) order[i] = static_cast<uint16_t>(i + 1);
   merge_sort(0, n);
-  // The records before the first that moves stay; the rest go out in their
-  // new order and come back in one piece.
+  // The records before the first that moves stay.
   int first_moved = 0;
   while (first_moved < n && order[first_moved] == first_moved + 1) ++first_moved;
-  int moved = n - first_moved;
   for (int i = first_moved; i < n; ++i) {
-    std::memcpy(sorted_records + static_cast<size_t>(i - first_moved) * kRecordSize, slot(order[i]), kRecordSize);
     // The record on display stays the current record in its new slot.
     if (order[i] == shown) state.current_record = static_cast<uint16_t>(i + 1);
   }
-  if (moved > 0)
-    std::memcpy(slot(static_cast<uint16_t>(first_moved + 1)), sorted_records, static_cast<size_t>(moved) * kRecordSize);
   // Each record's identity goes with it.
   move_identities(order, first_moved, n);
+  // The rest move in place, a cycle of the order at a time: each record is
+  // copied once, and one waits aside while its cycle turns.
+  for (int i = first_moved; i < n; ++i) {
+    if (order[i] == i + 1) continue;  // in its place, or moved already
+    uint8_t waiting[kRecordSize];
+    std::memcpy(waiting, slot(static_cast<uint16_t>(i + 1)), kRecordSize);
+    int to = i;
+    for (;;) {
+      int from = order[to] - 1;
+      order[to] = static_cast<uint16_t>(to + 1);
+      if (from == i) {
+        std::memcpy(slot(static_cast<uint16_t>(to + 1)), waiting, kRecordSize);
+        break;
+      }
+      std::memcpy(slot(static_cast<uint16_t>(to + 1)), slot(static_cast<uint16_t>(from + 1)), kRecordSize);
+      to = from;
+    }
+  }
   removed_slot = 0;
 }
 
