@@ -32,14 +32,14 @@ ExportFormat format_named(const std::string& format) {
 // `stream` descriptor the cards go there a piece at a time as they are
 // made; false when a write there failed.
 bool write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string& out, int stream = -1) {
-  constexpr size_t kPiece = 256 * 1024;
+  constexpr size_t kPiece = 64 * 1024;
   std::vector<const KeptCard*> kept(slots.size());
   size_t room = 0;
   for (size_t i = 0; i < slots.size(); ++i) {
     kept[i] = job_kept_card(slots[i]);
     room += (kept[i] != nullptr ? kept[i]->card.size() : 0) + 400;
   }
-  out.reserve(out.size() + (stream >= 0 && room > kPiece ? kPiece + 64 * 1024 : room));
+  out.reserve(out.size() + (stream >= 0 && room > kPiece ? kPiece + kPiece / 4 : room));
   bool first = true;
   std::string lines;
   for (size_t i = 0; i < slots.size(); ++i) {
