@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,8 +46,13 @@ uint8_t uuid_of[kMaxSlots][16];
 uint32_t scratch_entry[kMaxSlots];
 uint8_t scratch_uuid[kMaxSlots][16];
 
-std::vector<std::string_view> texts;  // the UID of each entry, once read, in `text_bytes`
+std::vector<std::string_view> texts;  // the UID of each entry, once read: in `text_bytes` or `index_maps`
 Arena text_bytes;
+// A job keeps the index files it read mapped, its UIDs views of them; the
+// full-screen program never maps them (a file cut short under it would end
+// it with SIGBUS, unsaved changes and all).
+bool map_index_files = false;
+std::deque<MappedFile> index_maps;
 uint32_t file_entries;           // entries that are lines of the index file
 bool texts_read = true;
 std::string source_path;         // the index file the entries are lines of
@@ -144,20 +150,53 @@ void derive_when_pending() {
   if (derive_pending) derive_all();
 }
 
-// An index file read line by line from a descriptor, a block at a time, so
-// that checking it costs no memory of its own.
+// An index file read line by line: from a descriptor, a block at a time,
+// so that checking it costs no memory of its own; or, for a job that keeps
+// the UIDs, from the file mapped whole, its lines (and UIDs) views of it.
 struct IndexReader {
   int fd = -1;
+  std::string_view mapped;  // the whole file, when it is mapped
+  size_t mapped_at = 0;
   char block[1 << 14];
   size_t have = 0;
   size_t at = 0;
   bool ended = false;
-  std::string line;
+  std::string held;       // the line as gathered from the blocks
+  std::string_view line;  // the line handed out
   Digest digest;  // of every line handed out, line ends included
 
   // The next line without its '\n'; false at the end, or for a line too
   // long or without its end.
   bool next(bool& bad) {
+    if (mapped.data() != nullptr) {
+      if (mapped_at == mapped.size()) return false;
+      const char* start = mapped.data() + mapped_at;
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', mapped.size() - mapped_at));
+      if (nl == nullptr || static_cast<size_t>(nl - start) > kLineMax) {
+        bad = true;
+        return false;
+      }
+      line = std::string_view(start, static_cast<size_t>(nl - start));
+      mapped_at += line.size() + 1;
+      return true;
+    }
+    if (!next_from_blocks(bad)) return false;
+    line = held;
+    return true;
+  }
+
+  // The line and its end, into the digest.
+  void digest_line() {
+    if (mapped.data() != nullptr) {
+      digest.add(line.data(), line.size() + 1);  // its '\n' follows it in the file
+    } else {
+      held.push_back('\n');
+      digest.add(held.data(), held.size());
+    }
+  }
+
+  bool next_from_blocks(bool& bad) {
+    std::string& line = held;
     line.clear();
     for (;;) {
       if (at == have) {
@@ -205,10 +244,11 @@ struct IndexEntry {
 enum class IndexRead { Missing, Read, Damaged };
 
 // Reads an index whole: its header, and, when asked, its entries. The
-// file's own digest and shape are checked in every case.
-// The entries' UIDs go into `uids`.
+// file's own digest and shape are checked in every case. The entries'
+// UIDs go into `uids`, or, with `map`, stay views of the file mapped there
+// where they need no unescaping.
 IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<IndexEntry>* entries, Arena* uids,
-                     std::string* note, uint64_t* file_digest) {
+                     std::string* note, uint64_t* file_digest, MappedFile* map = nullptr) {
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? IndexRead::Missing : IndexRead::Damaged;
   struct stat s;
@@ -218,6 +258,13 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
   }
   IndexReader reader;
   reader.fd = fd;
+  if (map != nullptr && s.st_size > 0) {
+    if (map_whole(fd, static_cast<size_t>(s.st_size), *map) != 0) {
+      close(fd);
+      return IndexRead::Damaged;
+    }
+    reader.mapped = map->bytes();
+  }
   bool bad = false;
   IndexRead result = IndexRead::Damaged;
   std::string_view magic(kMagic);
@@ -228,8 +275,7 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
               rest[16] == ' ' && parse_hex64(rest.substr(rest.size() - 16), header.cards_generation) &&
               rest[rest.size() - 17] == ' ' && parse_count(rest.substr(17, rest.size() - 34), header.count) &&
               header.count < kMaxSlots;
-    reader.digest.add(reader.line.data(), reader.line.size());
-    reader.digest.add("\n", 1);
+    reader.digest_line();
     uint32_t seen = 0;
     std::string uid;
     if (entries) entries->reserve(header.count);
@@ -255,17 +301,23 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
         uint64_t digest = 0;
         ok = seen < header.count && line.size() > 17 && parse_hex64(line.substr(0, 16), digest) && line[16] == ' ' &&
              unescape_uid(line.substr(17), uid) && !uid.empty() && uid.size() <= kUidMax;
-        if (ok && entries) entries->push_back(IndexEntry{digest, uids->keep(uid)});
+        if (ok && entries) {
+          // A UID as the line holds it is its own text.
+          std::string_view text = line.substr(17);
+          entries->push_back(IndexEntry{digest, map != nullptr && text == uid ? text : uids->keep(uid)});
+        }
         ++seen;
       }
-      reader.digest.add(reader.line.data(), reader.line.size());
-      reader.digest.add("\n", 1);
+      reader.digest_line();
     }
   }
   close(fd);
   if (result != IndexRead::Read && entries) entries->clear();
   return result;
 }
+
+// Where read_index keeps a file it maps, when UIDs may be views of one.
+MappedFile* index_map() { return map_index_files ? &index_maps.emplace_back() : nullptr; }
 
 std::string join_note(const std::string& earlier, const std::string& now) {
   return earlier.empty() ? now : earlier + "; " + now;
@@ -336,6 +388,7 @@ void reset_identities() {
   derive_pending = false;
   texts.clear();
   text_bytes.clear();
+  index_maps.clear();
   file_entries = 0;
   texts_read = true;
   source_path.clear();
@@ -346,6 +399,7 @@ void reset_identities() {
 
 IdentityLoad load_identities(bool keep_texts, bool writable) {
   reset_identities();
+  map_index_files = keep_texts;
   IdentityLoad load;
   const uint64_t digest = list_digest();
   const std::string main_path = list_companion(kIndexExtension);
@@ -358,7 +412,8 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
   std::vector<IndexEntry> main_entries;
   IndexRead main_read = main_path.empty()
                             ? IndexRead::Missing
-                            : read_index(main_path, header, keep_texts ? &main_entries : nullptr, &text_bytes, &note, &file_digest);
+                            : read_index(main_path, header, keep_texts ? &main_entries : nullptr, &text_bytes, &note, &file_digest,
+                                         keep_texts ? index_map() : nullptr);
   bool use_main = main_read == IndexRead::Read && header.list_digest == digest && header.count == state.record_count;
   std::string used_path;
   if (use_main) {
@@ -413,7 +468,7 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
     // Another version's index: a record takes the identity of the entry
     // with its very bytes, each entry once.
     std::vector<IndexEntry> entries;
-    read_index(main_path, header, &entries, &text_bytes, nullptr, &file_digest);
+    read_index(main_path, header, &entries, &text_bytes, nullptr, &file_digest, index_map());
     std::unordered_map<uint64_t, std::vector<uint32_t>> by_digest;
     for (uint32_t e = static_cast<uint32_t>(entries.size()); e-- > 0;) by_digest[entries[e].digest].push_back(e);
     texts.clear();
@@ -472,7 +527,7 @@ bool read_identity_texts() {
   IndexHeader header;
   std::vector<IndexEntry> entries;
   uint64_t file_digest = 0;
-  if (read_index(source_path, header, &entries, &text_bytes, nullptr, &file_digest) != IndexRead::Read ||
+  if (read_index(source_path, header, &entries, &text_bytes, nullptr, &file_digest, index_map()) != IndexRead::Read ||
       file_digest != source_digest || entries.size() != file_entries)
     return false;
   std::vector<std::string_view> added(texts.begin(), texts.end());
