@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +224,18 @@ const char* read_only_text(ReadOnlyReason reason) {
 
 ReadResult read_list(int fd) {
   size_t room = static_cast<size_t>(state.capacity) * kRecordSize;
+  // The pages the list will fill, made ready in one call rather than a
+  // fault each (a system without MADV_POPULATE_WRITE faults them as before).
+#ifdef MADV_POPULATE_WRITE
+  struct stat s;
+  if (fstat(fd, &s) == 0 && s.st_size > 0) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(store_memory) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(store_memory) +
+                         std::min(room, static_cast<size_t>(s.st_size));
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  }
+#endif
   ssize_t got = read_full(fd, store_memory, room);
   ReadResult result = ReadResult::Whole;
   if (got < 0) {
