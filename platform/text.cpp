@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <array>
 #include <cstring>
 
 std::string ascii_lowered(std::string_view text) {
@@ -83,13 +84,26 @@ bool parse_decimal(std::string_view text, size_t max_digits, uint64_t& value) {
 }
 
 bool parse_hex64(std::string_view text, uint64_t& value) {
+  // Each byte's value as a lowercase hex digit, or 16 for none: a lookup,
+  // not a branch on each digit's range (which the digits of a digest,
+  // half letters, would mispredict one time in two).
+  static constexpr auto kDigit = [] {
+    std::array<uint8_t, 256> t{};
+    for (auto& d : t) d = 16;
+    for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<uint8_t>(c - 'a' + 10);
+    return t;
+  }();
   if (text.size() != 16) return false;
-  value = 0;
+  uint64_t v = 0;
+  unsigned bad = 0;
   for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) return false;
-    value = value << 4 | static_cast<uint64_t>(d);
+    uint8_t d = kDigit[static_cast<unsigned char>(c)];
+    bad |= d;
+    v = v << 4 | (d & 15u);
   }
+  if ((bad & 16u) != 0) return false;
+  value = v;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -371,6 +372,43 @@ uint64_t Digest::value() const {
   x *= 0xc4ceb9fe1a85ec53ull;
   x ^= x >> 33;
   return x;
+}
+
+WideDigest::WideDigest() {
+  for (unsigned k = 0; k < 4; ++k) lanes[k].h ^= (k + 1) * 0x9e3779b97f4a7c15ull;
+}
+
+void WideDigest::add(const void* bytes, size_t size) {
+  auto* p = static_cast<const unsigned char*>(bytes);
+  length += size;
+  auto step = [this](const unsigned char* block) {
+    for (unsigned k = 0; k < 4; ++k) {
+      uint64_t word;
+      std::memcpy(&word, block + 8 * k, 8);
+      lanes[k].mix(le64toh(word));
+    }
+  };
+  if (held_count != 0) {
+    size_t take = std::min<size_t>(size, sizeof held - held_count);
+    std::memcpy(held + held_count, p, take);
+    held_count += static_cast<unsigned>(take);
+    p += take;
+    size -= take;
+    if (held_count < sizeof held) return;
+    step(held);
+    held_count = 0;
+  }
+  for (; size >= sizeof held; p += sizeof held, size -= sizeof held) step(p);
+  std::memcpy(held, p, size);
+  held_count = static_cast<unsigned>(size);
+}
+
+uint64_t WideDigest::value() const {
+  Digest last;
+  for (const Digest& lane : lanes) last.mix(lane.h);
+  last.mix(length);
+  last.add(held, held_count);
+  return last.value();
 }
 
 uint64_t digest_bytes(const void* bytes, size_t length, uint64_t seed) {

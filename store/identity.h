@@ -53,6 +53,21 @@ struct Digest {
   uint64_t value() const;
 };
 uint64_t digest_bytes(const void* bytes, size_t length, uint64_t seed = 0);
+
+// The same mixing in four lanes, each taking every fourth word: a step
+// takes 32 bytes, and the four run side by side, for the large files (the
+// kept cards) whose digest is checked at every job. Another value than
+// Digest's for the same bytes.
+struct WideDigest {
+  Digest lanes[4];
+  unsigned char held[32];  // bytes waiting for a whole step
+  unsigned held_count = 0;
+  uint64_t length = 0;
+
+  WideDigest();
+  void add(const void* bytes, size_t size);
+  uint64_t value() const;
+};
 // Bytes from the system's random source (drawn a block at a time); from the
 // clock, the process and a counter when it gives none.
 void random_bytes(void* out, size_t size);

@@ -60,6 +60,35 @@ TEST(IdentityText, UidsEscapeWhatALineCannotHold) {
   for (const char* bad : {"a%2", "a%zz", "a b", "%"}) EXPECT_FALSE(unescape_uid(bad, out)) << bad;
 }
 
+// Both digests give one value for the same bytes however they are cut into
+// calls of add, and the two differ from each other.
+TEST(Digests, TheSameWhereverTheBytesAreCut) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 37 + i / 7));
+  for (size_t length : {size_t{0}, size_t{7}, size_t{31}, size_t{32}, size_t{33}, size_t{1000}}) {
+    std::string_view all(bytes.data(), length);
+    Digest whole;
+    whole.add(all.data(), all.size());
+    WideDigest wide_whole;
+    wide_whole.add(all.data(), all.size());
+    EXPECT_EQ(digest_bytes(all.data(), all.size()), whole.value());
+    if (length > 0) {
+      EXPECT_NE(whole.value(), wide_whole.value()) << length;
+    }
+    for (size_t cut : {size_t{1}, size_t{5}, size_t{8}, size_t{31}, size_t{64}}) {
+      Digest pieces;
+      WideDigest wide_pieces;
+      for (size_t at = 0; at < all.size(); at += cut) {
+        std::string_view piece = all.substr(at, cut);
+        pieces.add(piece.data(), piece.size());
+        wide_pieces.add(piece.data(), piece.size());
+      }
+      EXPECT_EQ(whole.value(), pieces.value()) << length << " in pieces of " << cut;
+      EXPECT_EQ(wide_whole.value(), wide_pieces.value()) << length << " in pieces of " << cut;
+    }
+  }
+}
+
 TEST(IdentityText, NewUuidsAreRandomAndWellFormed) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {

@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr const char* kMagic = "QUORBEL CARDS 2 ";
+// Version 3 is digested in four lanes (WideDigest); version 2, the first,
+// with the index's Digest, and is still read.
+constexpr const char* kMagic = "QUORBEL CARDS 3 ";
+constexpr const char* kMagicVersion2 = "QUORBEL CARDS 2 ";
 // The companion of a list of 3,412 cards with photos is large, but not
 // without end: past this it is taken for damaged, not read into memory.
 constexpr off_t kCardsFileMax = static_cast<off_t>(4) << 30;
@@ -75,8 +78,16 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
   };
   std::string_view line;
   std::string_view magic(kMagic);
-  if (!next_line(line) || line.substr(0, magic.size()) != magic || !parse_hex64(line.substr(magic.size()), file.generation))
+  if (!next_line(line)) return FileRead::Damaged;
+  const bool version2 = line.substr(0, magic.size()) == kMagicVersion2;
+  if ((!version2 && line.substr(0, magic.size()) != magic) || !parse_hex64(line.substr(magic.size()), file.generation))
     return FileRead::Damaged;
+  auto digest_of = [&](size_t end) {
+    if (version2) return digest_bytes(all.data(), end);
+    WideDigest d;
+    d.add(all.data(), end);
+    return d.value();
+  };
   // A card takes its base record and at least a line: a bound on how many
   // the file can hold.
   file.cards.reserve(size / (sizeof(AddressRecord) + 16) + 1);
@@ -89,7 +100,7 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
       size_t count = 0;
       uint64_t digest = 0;
       if (!parse_size(word(line, w), count) || !parse_hex64(word(line, w), digest) || w != line.size() ||
-          count != file.cards.size() || digest != digest_bytes(all.data(), line_start) || at != all.size())
+          count != file.cards.size() || digest != digest_of(line_start) || at != all.size())
         return FileRead::Damaged;
       return FileRead::Read;
     }
@@ -185,7 +196,7 @@ bool write_kept_cards(int fd, uint64_t generation, const std::vector<const KeptC
   constexpr size_t kPiece = 256 * 1024;
   std::string out;
   out.reserve(kPiece + 4096);
-  Digest digest;
+  WideDigest digest;
   auto flush = [&] {
     digest.add(out.data(), out.size());
     bool written = write_full(fd, out.data(), out.size());

@@ -7,7 +7,7 @@
 // The cards live beside the list in QUORBEL.CRD, written only by the
 // command-line jobs (the full-screen program never reads it):
 //
-//   QUORBEL CARDS 2 <generation>\n
+//   QUORBEL CARDS 3 <generation>\n
 //   CARD <uid> <length>\n                         for each card:
 //   <192 bytes: the base record><length bytes: the card>\n
 //   END <cards> <file digest>\n
@@ -15,7 +15,9 @@
 // The generation (16 hex digits) is what the identity index names, so a
 // cards file of another save is known as such; the UID is escaped as in
 // the index; the base record is its 192 bytes as the list holds them; the
-// file digest covers every byte before the END line.
+// file digest (store/identity.h's WideDigest) covers every byte before the
+// END line. A file of version 2, the same but for its digest (Digest), is
+// read as well.
 #ifndef QUORBEL_STORE_KEPT_CARDS_H
 #define QUORBEL_STORE_KEPT_CARDS_H
 

@@ -173,6 +173,28 @@ TEST_F(KeptCardsTest, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
   }
 }
 
+// A cards file of the first version (its digest the index's) is read as
+// it was written.
+TEST_F(KeptCardsTest, ACardsFileOfTheFirstVersionIsRead) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
+  load_list(true);
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
+  std::string file = read_file("QUORBEL.CRD");
+  ASSERT_EQ(0u, file.rfind("QUORBEL CARDS 3 ", 0));
+  file[14] = '2';
+  const size_t end = file.rfind("END ");
+  const std::string count = file.substr(end + 4, file.find(' ', end + 4) - end - 4);
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(digest_bytes(file.data(), end)));
+  file = file.substr(0, end) + "END " + count + " " + digest + "\n";
+  write_file("QUORBEL.CRD", file);
+  CardsLoad load;
+  auto cards = cards_by_name(&load);
+  EXPECT_EQ(CardsState::Matched, load.state);
+  EXPECT_EQ(card_of("Adams"), cards["Adams"]);
+  EXPECT_EQ(card_of("Baker"), cards["Baker"]);
+}
+
 TEST_F(KeptCardsTest, ADamagedCardsFileIsSetAsideAndTheListOpens) {
   write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
   load_list(true);
