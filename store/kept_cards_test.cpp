@@ -173,6 +173,27 @@ TEST_F(KeptCardsTest, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
   }
 }
 
+// A card put under a UID the set has takes its place; the others, and the
+// views taken of them, stay as they were.
+TEST(KeptCardsSet, APutReplacesOnlyTheCardOfItsUid) {
+  KeptCards cards;
+  AddressRecord a{}, b{};
+  std::strcpy(a.last_name, "Adams");
+  std::strcpy(b.last_name, "Baker");
+  cards.put("uid-a", a, card_of("Adams"));
+  cards.put("uid-b", b, card_of("Baker"));
+  const KeptCard* baker = cards.find("uid-b");
+  ASSERT_NE(nullptr, baker);
+  std::string_view baker_card = baker->card;
+  cards.put("uid-a", b, card_of("Adams2"));
+  EXPECT_EQ(2u, cards.size());
+  ASSERT_NE(nullptr, cards.find("uid-a"));
+  EXPECT_EQ(card_of("Adams2"), cards.find("uid-a")->card);
+  EXPECT_STREQ("Baker", cards.find("uid-a")->base->last_name);
+  EXPECT_EQ(card_of("Baker"), baker_card);
+  EXPECT_EQ(nullptr, cards.find("uid-c"));
+}
+
 // A cards file of the first version (its digest the index's) is read as
 // it was written.
 TEST_F(KeptCardsTest, ACardsFileOfTheFirstVersionIsRead) {
