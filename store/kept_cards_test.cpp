@@ -51,15 +51,20 @@ SaveResult save_with_cards(const std::string& suffix = "") {
   return save_list_and_cards(order);
 }
 
-TEST_F(KeptCardsTest, EveryByteOfACardComesBack) {
-  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
-  load_list(true);
-  ASSERT_EQ(SaveResult::Saved, save_with_cards());
+// The list loaded again finds the cards its save wrote, each whole.
+void expect_the_cards_of_adams_and_baker() {
   CardsLoad load;
   auto cards = cards_by_name(&load);
   EXPECT_EQ(CardsState::Matched, load.state);
   EXPECT_EQ(card_of("Adams"), cards["Adams"]);
   EXPECT_EQ(card_of("Baker"), cards["Baker"]);
+}
+
+TEST_F(KeptCardsTest, EveryByteOfACardComesBack) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}}));
+  load_list(true);
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
+  expect_the_cards_of_adams_and_baker();
 }
 
 TEST_F(KeptCardsTest, TheFullScreenSaveKeepsTheCardsOfTheRecordsItKept) {
@@ -209,11 +214,7 @@ TEST_F(KeptCardsTest, ACardsFileOfTheFirstVersionIsRead) {
   std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(digest_bytes(file.data(), end)));
   file = file.substr(0, end) + "END " + count + " " + digest + "\n";
   write_file("QUORBEL.CRD", file);
-  CardsLoad load;
-  auto cards = cards_by_name(&load);
-  EXPECT_EQ(CardsState::Matched, load.state);
-  EXPECT_EQ(card_of("Adams"), cards["Adams"]);
-  EXPECT_EQ(card_of("Baker"), cards["Baker"]);
+  expect_the_cards_of_adams_and_baker();
 }
 
 TEST_F(KeptCardsTest, ADamagedCardsFileIsSetAsideAndTheListOpens) {
