@@ -103,16 +103,25 @@ def server_stops(kind):
     server = OwnServer(kind)
     try:
         e = Env(server.info())
-        c = e.folder("c")
         count = 600
-        e.import_cards(c, "".join(card(f"d{i}", f"Down{i:03d}", "Dan", "Ogdenville") for i in range(count)))
-        book = e.setup(c, "d" + uuid.uuid4().hex[:8], True)
-        proc = subprocess.Popen([QUORBEL, "-C", c, "sync"], env=e.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
-        # Stopped once some of the cards have gone up, the sync still running.
-        wait_until("the first cards on the server", lambda: proc.poll() is not None or len(book.hrefs()) >= 30, 120)
-        running = proc.poll() is None
-        server.kill()
+        for attempt in range(3):
+            c = e.folder(f"c{attempt}")
+            e.import_cards(c, "".join(card(f"d{i}", f"Down{i:04d}", "Dan", "Ogdenville") for i in range(count)))
+            book = e.setup(c, "d" + uuid.uuid4().hex[:8], True)
+            proc = subprocess.Popen([QUORBEL, "-C", c, "sync"], env=e.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+            # Stopped once some of the cards have gone up, the sync still running.
+            wait_until("the first cards on the server", lambda: proc.poll() is not None or len(book.hrefs()) >= 30, 120)
+            running = proc.poll() is None
+            server.kill()
+            if running:
+                break
+            # A busy machine looked too late: the push had ended. The case
+            # needs a sync cut off halfway, so again with more to push.
+            proc.communicate()
+            print(f"{tag}: the sync had ended before the server stopped; again with {count * 2} cards")
+            count *= 2
+            server.start()
         check(running, f"{tag}: the sync was still running when the server stopped")
         try:
             err = proc.communicate(timeout=180)[1]
