@@ -24,33 +24,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorbel-contacts-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/list" "$work/empty"
 
-# 3,412 cards of the kind a phone exports: a name, a home address, a phone,
-# an e-mail, a birthday, a note and categories, 240 bytes or so each.
-python3 - "$work/contacts.vcf" <<'PY'
-import random, sys
-rnd = random.Random(3412)
-first = ["James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda", "William", "Élodie",
-         "David", "Barbara", "Richard", "Susan", "Joseph", "Jessica", "Thomas", "Sarah", "Charles", "Zoë"]
-last = ["Smith", "Johnson", "Williams", "Brown", "Jones", "García", "Miller", "Davis", "Rodríguez", "Martinez",
-        "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin"]
-streets = ["Main St", "Oak Ave", "Maple Dr", "Cedar Ln", "Elm St", "Pine Rd", "Washington Blvd", "Lake View Ct"]
-cities = [("Springfield", "IL", "62704"), ("Portland", "OR", "97201"), ("Austin", "TX", "78701"),
-          ("Boston", "MA", "02108"), ("Denver", "CO", "80202"), ("Madison", "WI", "53703")]
-groups = ["Family", "Friends", "Work", "Club"]
-with open(sys.argv[1], "w", encoding="utf-8", newline="") as f:
-    for i in range(3412):
-        g, l = rnd.choice(first), rnd.choice(last)
-        city, state, zip_code = rnd.choice(cities)
-        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\n")
-        f.write(f"N:{l};{g};;;\r\nFN:{g} {l}\r\n")
-        f.write(f"ADR;TYPE=HOME:;;{rnd.randint(1, 9999)} {rnd.choice(streets)};{city};{state};{zip_code};\r\n")
-        f.write(f"TEL;TYPE=HOME,VOICE:({rnd.randint(200, 999)}) 555-{rnd.randint(0, 9999):04d}\r\n")
-        f.write(f"EMAIL:{g[0].lower()}{l.lower()}{i}@example.com\r\n")
-        f.write(f"BDAY:{rnd.randint(1940, 2005)}-{rnd.randint(1, 12):02d}-{rnd.randint(1, 28):02d}\r\n")
-        f.write(f"NOTE:Met at the {rnd.choice(['conference', 'school', 'office'])}\\, {rnd.randint(1990, 2024)}\r\n")
-        f.write(f"CATEGORIES:{','.join(rnd.sample(groups, rnd.randint(1, 2)))}\r\n")
-        f.write("END:VCARD\r\n")
-PY
+python3 "$here/bench/phone_cards.py" "$work/contacts.vcf"
 echo "contacts.vcf: $(wc -c < "$work/contacts.vcf") bytes, $(grep -c '^BEGIN:VCARD' "$work/contacts.vcf") cards"
 
 # One list to export, made by the import itself, and abook's own file of

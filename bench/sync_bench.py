@@ -20,20 +20,17 @@ scripts/with-radicale.sh:
   sync_bench.py path/to/quorbel [rounds]"""
 import glob
 import os
-import random
 import re
 import shutil
 import statistics
 import subprocess
 import sys
 import time
-import uuid
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sync", "tests"))
 from davlib import FORBIDDEN_AT_START, QUORBEL, Env, Screen, libraries_loaded, servers_from_env  # noqa: E402
-
-COUNT = 3412
+from phone_cards import COUNT, write_phone_cards  # noqa: E402
 CHANGED = 100
 
 
@@ -51,33 +48,6 @@ def timed(argv, env, cwd=None):
     if proc.returncode != 0:
         sys.exit(f"sync_bench: {' '.join(argv)} failed ({proc.returncode}):\n{text}")
     return wall, usage.ru_utime + usage.ru_stime, text
-
-
-def cards_file(path):
-    """3,412 cards as a phone exports them: a UID, a name, a home address,
-    a phone, an e-mail, a birthday, a note and categories."""
-    rnd = random.Random(3412)
-    first = ["James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda", "William", "Élodie",
-             "David", "Barbara", "Richard", "Susan", "Joseph", "Jessica", "Thomas", "Sarah", "Charles", "Zoë"]
-    last = ["Smith", "Johnson", "Williams", "Brown", "Jones", "García", "Miller", "Davis", "Rodríguez", "Martinez",
-            "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin"]
-    streets = ["Main St", "Oak Ave", "Maple Dr", "Cedar Ln", "Elm St", "Pine Rd", "Washington Blvd", "Lake View Ct"]
-    cities = [("Springfield", "IL", "62704"), ("Portland", "OR", "97201"), ("Austin", "TX", "78701"),
-              ("Boston", "MA", "02108"), ("Denver", "CO", "80202"), ("Madison", "WI", "53703")]
-    groups = ["Family", "Friends", "Work", "Club"]
-    with open(path, "w", encoding="utf-8", newline="") as f:
-        for i in range(COUNT):
-            g, l = rnd.choice(first), rnd.choice(last)
-            city, state, zip_code = rnd.choice(cities)
-            f.write(f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uuid.UUID(int=rnd.getrandbits(128))}\r\n")
-            f.write(f"N:{l};{g};;;\r\nFN:{g} {l}\r\n")
-            f.write(f"ADR;TYPE=HOME:;;{rnd.randint(1, 9999)} {rnd.choice(streets)};{city};{state};{zip_code};\r\n")
-            f.write(f"TEL;TYPE=HOME,VOICE:({rnd.randint(200, 999)}) 555-{rnd.randint(0, 9999):04d}\r\n")
-            f.write(f"EMAIL:{g[0].lower()}{l.lower()}{i}@example.com\r\n")
-            f.write(f"BDAY:{rnd.randint(1940, 2005)}-{rnd.randint(1, 12):02d}-{rnd.randint(1, 28):02d}\r\n")
-            f.write(f"NOTE:Met at the {rnd.choice(['conference', 'school', 'office'])}\\, {rnd.randint(1990, 2024)}\r\n")
-            f.write(f"CATEGORIES:{','.join(rnd.sample(groups, rnd.randint(1, 2)))}\r\n")
-            f.write("END:VCARD\r\n")
 
 
 class Vdirsyncer:
@@ -153,7 +123,7 @@ def main():
     e = Env(server)
     WORK = e.dir
     src = os.path.join(WORK, "cards.vcf")
-    cards_file(src)
+    write_phone_cards(src, uids=True)
 
     # The list, and the first push of it into an empty book.
     q = e.folder("list")

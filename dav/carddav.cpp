@@ -267,17 +267,23 @@ int32_t discover(Connection& connection, Books& books, DavError& error) {
   std::string body = propfind_body(kContextProps);
   DavError first{};
   bool failed = false;
+  // A request that failed: true when that ends the search (its error
+  // taken); else the first such failure is kept for the end.
+  auto ends_search = [&](int32_t asked, const DavError& attempt) {
+    if (hard_failure(asked)) {
+      error = attempt;
+      return true;
+    }
+    if (!failed) first = attempt, failed = true;
+    return false;
+  };
   for (const std::string& candidate : candidates) {
     Answer answer;
     DavError attempt{};
     int32_t asked =
         ask(connection, "PROPFIND", candidate, "0", body, connection.limits().response, true, answer, attempt);
     if (asked != kDavOk) {
-      if (hard_failure(asked)) {
-        error = attempt;
-        return asked;
-      }
-      if (!failed) first = attempt, failed = true;
+      if (ends_search(asked, attempt)) return asked;
       continue;
     }
     std::string what = "PROPFIND " + visible(answer.path);
@@ -306,11 +312,7 @@ int32_t discover(Connection& connection, Books& books, DavError& error) {
       int32_t got = ask(connection, "PROPFIND", principal, "0", home_body, connection.limits().response, true,
                         of_principal, asked_principal);
       if (got != kDavOk) {
-        if (hard_failure(got)) {
-          error = asked_principal;
-          return got;
-        }
-        if (!failed) first = asked_principal, failed = true;
+        if (ends_search(got, asked_principal)) return got;
         continue;
       }
       if (!of_principal.multistatus.responses.empty()) {

@@ -103,20 +103,16 @@ int run_export(const JobContext& context, const ExportOptions& options) {
   ExportFormat format = format_named(options.format);
   const bool vcards = format == ExportFormat::Vcard3 || format == ExportFormat::Vcard4;
   const bool to_standard_output = options.output.empty() || options.output == "-";
-  if (vcards && to_standard_output) {
-    if (!write_kept_vcards(slots, format == ExportFormat::Vcard4, out, 1)) {
-      std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));
-      return kJobFailed;
-    }
-  } else if (vcards) {
-    write_kept_vcards(slots, format == ExportFormat::Vcard4, out);
-  } else {
+  // vCards for standard output go there a piece at a time as they are
+  // made; everything else is made whole first.
+  bool written = true;
+  if (vcards)
+    written = write_kept_vcards(slots, format == ExportFormat::Vcard4, out, to_standard_output ? 1 : -1);
+  else
     write_contacts(format, records, category_table, out);
-  }
-  if (vcards && to_standard_output) {
-    // Written as it was made.
-  } else if (to_standard_output) {
-    if (!write_full(1, out.data(), out.size())) {
+  if (to_standard_output) {
+    if (!vcards) written = write_full(1, out.data(), out.size());
+    if (!written) {
       std::fprintf(stderr, "quorbel: export: standard output: %s\n", std::strerror(errno));
       return kJobFailed;
     }

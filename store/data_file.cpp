@@ -222,20 +222,28 @@ const char* read_only_text(ReadOnlyReason reason) {
   return "";
 }
 
+namespace {
+
+// The store's pages a list of `size` bytes will fill, made ready in one
+// call rather than a fault each (a system without MADV_POPULATE_WRITE
+// faults them as before).
+void make_store_ready(off_t size) {
+#ifdef MADV_POPULATE_WRITE
+  if (size <= 0) return;
+  const size_t room = static_cast<size_t>(state.capacity) * kRecordSize;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(store_memory) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(store_memory) + std::min(room, static_cast<size_t>(size));
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)size;
+#endif
+}
+
+}  // namespace
+
 ReadResult read_list(int fd) {
   size_t room = static_cast<size_t>(state.capacity) * kRecordSize;
-  // The pages the list will fill, made ready in one call rather than a
-  // fault each (a system without MADV_POPULATE_WRITE faults them as before).
-#ifdef MADV_POPULATE_WRITE
-  struct stat s;
-  if (fstat(fd, &s) == 0 && s.st_size > 0) {
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = reinterpret_cast<uintptr_t>(store_memory) & ~(page - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(store_memory) +
-                         std::min(room, static_cast<size_t>(s.st_size));
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-  }
-#endif
   ssize_t got = read_full(fd, store_memory, room);
   ReadResult result = ReadResult::Whole;
   if (got < 0) {
@@ -302,6 +310,7 @@ LoadResult load_list(bool lock, bool keep_uids) {
     } else {
       int flags = fcntl(fd, F_GETFL);
       if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      make_store_ready(s.st_size);
       ReadResult read = read_list(fd);
       // An incomplete last block is no record: the next save leaves it out
       // (the backup keeps it once), and the caller says so.

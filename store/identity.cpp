@@ -598,13 +598,7 @@ void move_identities(const uint16_t* from, int first, int last) {
   }
 }
 
-std::string record_uid(uint16_t slot) {
-  derive_when_pending();
-  uint32_t e = entry_of[slot];
-  if (e == kOwnUuid) return uuid_text(uuid_of[slot]);
-  if (e == kNoIdentity || !texts_read || e > texts.size()) return std::string();
-  return std::string(texts[e - 1]);
-}
+std::string record_uid(uint16_t slot) { return std::string(record_uid_view(slot)); }
 
 std::string_view record_uid_view(uint16_t slot) {
   derive_when_pending();

@@ -155,15 +155,9 @@ void KeptCards::index(const KeptCard& card) {
 }
 
 void KeptCards::put(std::string_view uid, const AddressRecord& base, std::string_view card) {
-  char* at = bytes_.take(sizeof base + uid.size() + card.size());
-  std::memcpy(at, &base, sizeof base);
-  if (!uid.empty()) std::memcpy(at + sizeof base, uid.data(), uid.size());
-  if (!card.empty()) std::memcpy(at + sizeof base + uid.size(), card.data(), card.size());
-  KeptCard kept;
-  kept.base = reinterpret_cast<const AddressRecord*>(at);
-  kept.uid = std::string_view(at + sizeof base, uid.size());
-  kept.card = std::string_view(at + sizeof base + uid.size(), card.size());
-  index(kept);
+  char* kept_base = bytes_.take(sizeof base);
+  std::memcpy(kept_base, &base, sizeof base);
+  put_held(uid, reinterpret_cast<const AddressRecord*>(kept_base), bytes_.keep(card));
 }
 
 void KeptCards::hold(std::string&& bytes) { held_.push_back(std::move(bytes)); }
