@@ -2,6 +2,7 @@
 
 #include <endian.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,11 +93,25 @@ std::string uuid_text(const uint8_t (&b)[16]) {
 
 // Random bytes from the system, fetched 4 KB at a time: an import of
 // thousands of cards without UIDs asks the kernel a few times, not once a
-// record. What was handed out is wiped from the pool.
+// record. What was handed out is wiped from the pool, and a child process
+// starts with none: a fork must not hand the parent's next UUIDs out twice.
+uint8_t random_pool[4096];
+size_t random_left = 0;
+
 bool take_random(uint8_t* out, size_t size) {
-  static uint8_t pool[4096];
-  static size_t left = 0;
+  static const bool forgets_on_fork = pthread_atfork(nullptr, nullptr, [] { random_left = 0; }) == 0;
+  uint8_t* const pool = random_pool;
+  size_t& left = random_left;
   while (size > 0) {
+    if (!forgets_on_fork) {
+      // No pool that a child would not share: straight from the system.
+      ssize_t n = getrandom(out, size, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      out += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
     if (left == 0) {
       ssize_t n = getrandom(pool, sizeof pool, 0);
       if (n < 0 && errno == EINTR) continue;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +99,27 @@ TEST(IdentityText, NewUuidsAreRandomAndWellFormed) {
     EXPECT_NE(std::string::npos, std::string("89ab").find(u[19]));
     EXPECT_TRUE(seen.insert(u).second);
   }
+}
+
+// A process that forks after drawing UUIDs: the child's next one is not
+// the parent's next one (the pool of random bytes is not inherited).
+TEST(IdentityText, AForkedChildNeverRepeatsItsParentsUuids) {
+  new_uuid();  // the pool is filled
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe(pipe_ends));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string u = new_uuid();
+    _exit(write(pipe_ends[1], u.data(), u.size()) == static_cast<ssize_t>(u.size()) ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  char text[36];
+  ASSERT_EQ(36, read(pipe_ends[0], text, sizeof text));
+  close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_NE(std::string(text, sizeof text), new_uuid());
 }
 
 // A list without an index: the same bytes give the same UIDs in every
