@@ -131,6 +131,7 @@ bool add_to_job_list(std::vector<AddressRecord>&& records, const CardToKeep* car
                      std::vector<std::string>&& bytes) {
   for (std::string& b : bytes) kept_cards.hold(std::move(b));
   const size_t count = records.size();
+  kept_cards.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     uint16_t slot = static_cast<uint16_t>(state.record_count + 1 + i);
     *record_slot(slot) = records[i];

@@ -100,7 +100,7 @@ size_t random_left = 0;
 
 bool take_random(uint8_t* out, size_t size) {
   static const bool forgets_on_fork = pthread_atfork(nullptr, nullptr, [] { random_left = 0; }) == 0;
-  uint8_t* const pool = random_pool;
+  uint8_t (&pool)[sizeof random_pool] = random_pool;
   size_t& left = random_left;
   while (size > 0) {
     if (!forgets_on_fork) {

@@ -141,18 +141,20 @@ const KeptCard* KeptCards::find(std::string_view uid) const {
 }
 
 void KeptCards::index(const KeptCard& card) {
-  auto found = by_uid_.find(card.uid);
-  if (found != by_uid_.end()) {
+  auto [at, added] = by_uid_.try_emplace(card.uid, nullptr);
+  if (!added) {
     // The key views the card it names: it goes with the card it replaces.
-    KeptCard* slot = found->second;
-    by_uid_.erase(found);
+    KeptCard* slot = at->second;
+    by_uid_.erase(at);
     *slot = card;
     by_uid_.emplace(slot->uid, slot);
     return;
   }
   cards_.push_back(card);
-  by_uid_.emplace(cards_.back().uid, &cards_.back());
+  at->second = &cards_.back();  // its UID is the key's bytes
 }
+
+void KeptCards::reserve(size_t more) { by_uid_.reserve(by_uid_.size() + more); }
 
 void KeptCards::put(std::string_view uid, const AddressRecord& base, std::string_view card) {
   char* kept_base = bytes_.take(sizeof base);

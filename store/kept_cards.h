@@ -86,6 +86,8 @@ class KeptCards {
   void hold(std::string&& bytes);
   void hold(std::vector<AddressRecord>&& records);
   void put_held(std::string_view uid, const AddressRecord* base, std::string_view card);
+  // Room for `more` cards than it has, made at once.
+  void reserve(size_t more);
   size_t size() const { return by_uid_.size(); }
   bool empty() const { return by_uid_.empty(); }
   void clear();
