@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,33 +33,6 @@ bool write_full(int fd, const void* bytes, size_t length) {
     }
     at += n;
     length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool write_pieces_full(int fd, iovec* pieces, int count) {
-  while (count > 0) {
-    if (pieces->iov_len == 0) {
-      ++pieces;
-      --count;
-      continue;
-    }
-    ssize_t n = writev(fd, pieces, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    auto done = static_cast<size_t>(n);
-    while (count > 0 && done >= pieces->iov_len) {
-      done -= pieces->iov_len;
-      ++pieces;
-      --count;
-    }
-    if (count > 0) {
-      pieces->iov_base = static_cast<char*>(pieces->iov_base) + done;
-      pieces->iov_len -= done;
-    }
   }
   return true;
 }

@@ -4,7 +4,6 @@
 #define QUORBEL_PLATFORM_IO_H
 
 #include <sys/types.h>
-#include <sys/uio.h>
 
 #include <cstddef>
 #include <string>
@@ -18,10 +17,6 @@ ssize_t read_full(int fd, void* to, size_t length);
 // Writes all `length` bytes: true, or false with errno set (ENOSPC when the
 // system took nothing and gave no reason).
 bool write_full(int fd, const void* bytes, size_t length);
-
-// The same for `count` pieces gathered in one call (writev): `pieces` is
-// used up as it goes.
-bool write_pieces_full(int fd, iovec* pieces, int count);
 
 // The whole content of a file, read into memory: a copy, so that another
 // process changing or cutting the file while it is read gives the bytes

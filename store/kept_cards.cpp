@@ -185,61 +185,45 @@ void KeptCards::clear() {
 }
 
 bool write_kept_cards(int fd, uint64_t generation, const std::vector<const KeptCard*>& cards) {
-  // The bases and the cards go to the file from where they are, gathered
-  // with the lines between them about 256 KB a call; only those lines are
-  // made here. (Each write costs a filesystem far more than its bytes:
-  // bench/store_bench's save of 3,412 cards took 1.54 times its baseline in
-  // pieces of 64 KB, 1.41 in pieces of 256 KB.) Each card's line starts with
-  // the line end of the card before it: three pieces a card.
+  // A piece at a time through one buffer, digested as it goes: the cards
+  // themselves are never copied whole. (Each write costs a filesystem far
+  // more than its bytes: bench/store_bench's save of 3,412 cards takes 1.54
+  // times its baseline in pieces of 64 KB, 1.41 in pieces of 256 KB.)
   constexpr size_t kPiece = 256 * 1024;
-  constexpr size_t kCardsACall = 300;
-  std::string heads;
-  std::vector<size_t> head_ends;
-  std::vector<iovec> pieces;
-  pieces.reserve(3 * kCardsACall + 1);
-  head_ends.reserve(kCardsACall + 1);
+  std::string out;
+  out.reserve(kPiece + 4096);
   WideDigest digest;
-  heads.append(kMagic);
-  append_hex64(generation, heads);
-  heads.push_back('\n');
-  size_t next = 0;
-  do {
-    // The lines of as many cards as one call takes, then the pieces
-    // pointing into them, which no longer move.
-    size_t bytes = heads.size();
-    const size_t first = next;
-    head_ends.clear();
-    for (; next < cards.size() && next - first < kCardsACall && bytes < kPiece; ++next) {
-      const KeptCard* c = cards[next];
-      if (next != 0) heads.push_back('\n');
-      heads.append("CARD ");
-      append_escaped_uid(c->uid, heads);
-      heads.push_back(' ');
-      heads.append(std::to_string(c->card.size())).push_back('\n');
-      head_ends.push_back(heads.size());
-      bytes += sizeof *c->base + c->card.size();
+  auto flush = [&] {
+    digest.add(out.data(), out.size());
+    bool written = write_full(fd, out.data(), out.size());
+    out.clear();
+    return written;
+  };
+  out.append(kMagic);
+  append_hex64(generation, out);
+  out.push_back('\n');
+  for (const KeptCard* c : cards) {
+    out.append("CARD ");
+    append_escaped_uid(c->uid, out);
+    out.push_back(' ');
+    out.append(std::to_string(c->card.size())).push_back('\n');
+    out.append(reinterpret_cast<const char*>(c->base), sizeof *c->base);
+    if (out.size() + c->card.size() + 1 > kPiece) {
+      if (!flush()) return false;
+      if (c->card.size() >= kPiece) {
+        digest.add(c->card.data(), c->card.size());
+        if (!write_full(fd, c->card.data(), c->card.size())) return false;
+        out.push_back('\n');
+        continue;
+      }
     }
-    // The card before the END line ends its line in the last call; what
-    // the digest covers ends there.
-    if (next == cards.size() && !cards.empty()) heads.push_back('\n');
-    pieces.clear();
-    size_t head_from = 0;
-    for (size_t k = first; k < next; ++k) {
-      const size_t head_end = head_ends[k - first];
-      pieces.push_back(iovec{heads.data() + head_from, head_end - head_from});
-      pieces.push_back(iovec{const_cast<AddressRecord*>(cards[k]->base), sizeof *cards[k]->base});
-      pieces.push_back(iovec{const_cast<char*>(cards[k]->card.data()), cards[k]->card.size()});
-      head_from = head_end;
-    }
-    if (head_from < heads.size()) pieces.push_back(iovec{heads.data() + head_from, heads.size() - head_from});
-    for (const iovec& p : pieces) digest.add(p.iov_base, p.iov_len);
-    if (!write_pieces_full(fd, pieces.data(), static_cast<int>(pieces.size()))) return false;
-    heads.clear();
-  } while (next < cards.size());
-  heads.append("END ").append(std::to_string(cards.size())).append(" ");
-  append_hex64(digest.value(), heads);
-  heads.push_back('\n');
-  return write_full(fd, heads.data(), heads.size());
+    out.append(c->card).push_back('\n');
+  }
+  if (!flush()) return false;
+  out.append("END ").append(std::to_string(cards.size())).append(" ");
+  append_hex64(digest.value(), out);
+  out.push_back('\n');
+  return write_full(fd, out.data(), out.size());
 }
 
 CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
