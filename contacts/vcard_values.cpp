@@ -38,24 +38,6 @@ void decode_quoted_printable(std::string_view text, std::string& out) {
   }
 }
 
-VcardComponent next_component(std::string_view& rest, char separator) {
-  const char* begin = rest.data();
-  const char* end = begin + rest.size();
-  const char* at = begin;
-  bool escaped = false;
-  while (at < end && *at != separator) {
-    if (*at == '\\') {
-      escaped = true;
-      at = at + 2 <= end ? at + 2 : end;
-    } else {
-      ++at;
-    }
-  }
-  VcardComponent c{std::string_view(begin, static_cast<size_t>(at - begin)), escaped};
-  rest = at < end ? std::string_view(at + 1, static_cast<size_t>(end - at - 1)) : std::string_view();
-  return c;
-}
-
 void append_unescaped(std::string_view text, std::string& out) {
   const char* at = text.data();
   const char* end = at + text.size();

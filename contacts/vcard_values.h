@@ -21,7 +21,24 @@ struct VcardComponent {
   std::string_view raw;
   bool escaped;
 };
-VcardComponent next_component(std::string_view& rest, char separator);
+// Inline: every component of every structured value goes through it.
+inline VcardComponent next_component(std::string_view& rest, char separator) {
+  const char* begin = rest.data();
+  const char* end = begin + rest.size();
+  const char* at = begin;
+  bool escaped = false;
+  while (at < end && *at != separator) {
+    if (*at == '\\') {
+      escaped = true;
+      at = at + 2 <= end ? at + 2 : end;
+    } else {
+      ++at;
+    }
+  }
+  VcardComponent c{std::string_view(begin, static_cast<size_t>(at - begin)), escaped};
+  rest = at < end ? std::string_view(at + 1, static_cast<size_t>(end - at - 1)) : std::string_view();
+  return c;
+}
 
 // Appends the text unescaped. A backslash before any other character, and
 // one at the very end, stand for themselves.
