@@ -16,27 +16,6 @@ bool says_quoted_printable(std::string_view line) {
   return false;
 }
 
-// A content line that a continuation or a soft line break may go on,
-// assembled in r.logical when one does.
-std::string_view unfold(ContactReader& r, VcardVersion version, std::string_view physical) {
-  bool qp = says_quoted_printable(physical);
-  if (!continues(r) && !qp) return physical;
-  r.logical.assign(physical.data(), physical.size());
-  for (;;) {
-    if (qp && !r.logical.empty() && r.logical.back() == '=' && r.at < r.end) {
-      r.logical.pop_back();
-      physical = take_line(r);
-      r.logical.append(physical.data(), physical.size());
-    } else if (continues(r)) {
-      physical = take_line(r);
-      if (version != VcardVersion::V21) physical.remove_prefix(1);
-      r.logical.append(physical.data(), physical.size());
-    } else {
-      return r.logical;
-    }
-  }
-}
-
 // The bytes each state of splitting a content line stops at.
 struct StopTable {
   bool stops[256] = {};
@@ -101,13 +80,23 @@ enum class ParamState { Name, Value, QuotedValue };
 
 }  // namespace
 
-bool next_content_line(ContactReader& r, VcardVersion version, int& first, std::string_view& line) {
-  if (r.at >= r.end) return false;
-  first = r.line;
-  std::string_view physical = take_line(r);
-  bool soft = !physical.empty() && physical.back() == '=';
-  line = continues(r) || soft ? unfold(r, version, physical) : physical;
-  return true;
+std::string_view unfold_content_line(ContactReader& r, VcardVersion version, std::string_view physical) {
+  bool qp = says_quoted_printable(physical);
+  if (!continues(r) && !qp) return physical;
+  r.logical.assign(physical.data(), physical.size());
+  for (;;) {
+    if (qp && !r.logical.empty() && r.logical.back() == '=' && r.at < r.end) {
+      r.logical.pop_back();
+      physical = take_line(r);
+      r.logical.append(physical.data(), physical.size());
+    } else if (continues(r)) {
+      physical = take_line(r);
+      if (version != VcardVersion::V21) physical.remove_prefix(1);
+      r.logical.append(physical.data(), physical.size());
+    } else {
+      return r.logical;
+    }
+  }
 }
 
 const char* take_property_name(std::string_view line, std::string_view& name) {

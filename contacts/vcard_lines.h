@@ -14,12 +14,26 @@
 // keeps it.
 enum class VcardVersion { V21, V30, V40 };
 
+// The content line that begins with `physical` and that a continuation or
+// a soft line break goes on: assembled in reader.logical.
+std::string_view unfold_content_line(ContactReader& reader, VcardVersion version, std::string_view physical);
+
 // The next content line, unfolded: a view of the text itself when nothing
 // continues it, else assembled in reader.logical. `first` is the line it
 // began on. False at the end of the text. A line goes on after a line that
 // begins with a blank or a tab, and, in a quoted-printable value, after a
-// soft line break ("=" at its end).
-bool next_content_line(ContactReader& reader, VcardVersion version, int& first, std::string_view& line);
+// soft line break ("=" at its end). Inline for the line nothing continues,
+// which most are.
+inline bool next_content_line(ContactReader& reader, VcardVersion version, int& first, std::string_view& line) {
+  if (reader.at >= reader.end) return false;
+  first = reader.line;
+  std::string_view physical = take_line(reader);
+  bool continued = reader.at < reader.end && (*reader.at == ' ' || *reader.at == '\t');
+  bool soft = !physical.empty() && physical.back() == '=';
+  line = continued || soft ? unfold_content_line(reader, version, physical) : physical;
+  return true;
+}
+
 
 // What the parameters of one property say, as far as the mapping cares.
 struct VcardParams {
