@@ -23,7 +23,6 @@ struct StopTable {
     for (; *bytes != 0; ++bytes) stops[static_cast<unsigned char>(*bytes)] = true;
   }
 };
-constexpr StopTable kNameStops(";:.");
 constexpr StopTable kParamNameStops("=;:");
 constexpr StopTable kParamValueStops("\";:");
 
@@ -99,28 +98,12 @@ std::string_view unfold_content_line(ContactReader& r, VcardVersion version, std
   }
 }
 
-const char* take_property_name(std::string_view line, std::string_view& name) {
-  const char* at = line.data();
-  const char* end = at + line.size();
-  const char* name_start = at;
-  for (;;) {
-    at = skip_to(at, end, kNameStops);
-    if (at == end) return nullptr;
-    if (*at != '.') break;
-    name_start = ++at;  // what came before was the group
-  }
-  name = std::string_view(name_start, static_cast<size_t>(at - name_start));
-  if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
-  return at;
-}
-
-bool split_params(std::string_view line, const char* at, VcardParams& params, std::string_view& value) {
+bool split_param_list(std::string_view line, const char* at, VcardParams& params, std::string_view& value) {
   const char* end = line.data() + line.size();
   auto rest_is_value = [&] {
     value = std::string_view(at + 1, static_cast<size_t>(end - at - 1));
     return true;
   };
-  if (*at == ':') return rest_is_value();
   const char* piece = ++at;
   std::string_view param_name;
   ParamState state = ParamState::Name;

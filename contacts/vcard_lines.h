@@ -9,6 +9,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/reader_state.h"
+#include "contacts/text_util.h"
 
 // 3.0 and 4.0 drop the one blank that begins a continuation line; 2.1
 // keeps it.
@@ -48,11 +49,34 @@ struct VcardParams {
 
 // The property name at the start of a content line, its group ("item1.")
 // left out and its blanks trimmed; gives where the name ends (at its ';'
-// or ':'), or nullptr when neither comes.
-const char* take_property_name(std::string_view line, std::string_view& name);
+// or ':'), or nullptr when neither comes. Inline: every line has one.
+inline const char* take_property_name(std::string_view line, std::string_view& name) {
+  const char* name_start = line.data();
+  const char* end = line.data() + line.size();
+  for (const char* at = name_start; at < end; ++at) {
+    if (*at == '.') {
+      name_start = at + 1;  // what came before was the group
+    } else if (*at == ';' || *at == ':') {
+      name = std::string_view(name_start, static_cast<size_t>(at - name_start));
+      if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
+      return at;
+    }
+  }
+  return nullptr;
+}
+
+// The parameters after the ';' where a name ended, and the value. False
+// when the line has no ':' outside quotes.
+bool split_param_list(std::string_view line, const char* semicolon, VcardParams& params, std::string_view& value);
 
 // The parameters from where the name ended, and the value. False when the
-// line has no ':' outside quotes.
-bool split_params(std::string_view line, const char* name_end, VcardParams& params, std::string_view& value);
+// line has no ':' outside quotes. Inline for a line without parameters,
+// which most are.
+inline bool split_params(std::string_view line, const char* name_end, VcardParams& params, std::string_view& value) {
+  if (*name_end != ':') return split_param_list(line, name_end, params, value);
+  const char* end = line.data() + line.size();
+  value = std::string_view(name_end + 1, static_cast<size_t>(end - name_end - 1));
+  return true;
+}
 
 #endif  // QUORBEL_CONTACTS_VCARD_LINES_H

@@ -11,16 +11,6 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool has_escape(std::string_view text) {
-  return !text.empty() && std::memchr(text.data(), '\\', text.size()) != nullptr;
-}
-
-std::string_view unescaped_text(Contact& c, std::string_view raw) {
-  std::string& s = owned_text(c);
-  append_unescaped(raw, s);
-  return s;
-}
-
 }  // namespace
 
 void decode_quoted_printable(std::string_view text, std::string& out) {
@@ -59,10 +49,8 @@ void append_unescaped(std::string_view text, std::string& out) {
   }
 }
 
-std::string_view text_of(Contact& c, std::string_view raw, bool stable) {
-  return stable && !has_escape(raw) ? raw : unescaped_text(c, raw);
-}
-
-std::string_view text_of(Contact& c, VcardComponent component, bool stable) {
-  return stable && !component.escaped ? component.raw : unescaped_text(c, component.raw);
+std::string_view unescaped_text(Contact& c, std::string_view raw) {
+  std::string& s = owned_text(c);
+  append_unescaped(raw, s);
+  return s;
 }

@@ -5,6 +5,7 @@
 #ifndef QUORBEL_CONTACTS_VCARD_VALUES_H
 #define QUORBEL_CONTACTS_VCARD_VALUES_H
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,14 @@ void append_unescaped(std::string_view text, std::string& out);
 // The text of a raw value or component: the raw text itself when it needs
 // no unescaping and is `stable` (it lies in the file's text, which outlives
 // the contact), else unescaped into text the contact owns.
-std::string_view text_of(Contact& contact, std::string_view raw, bool stable);
-std::string_view text_of(Contact& contact, VcardComponent component, bool stable);
+// Inline: every value goes through one.
+std::string_view unescaped_text(Contact& contact, std::string_view raw);
+inline std::string_view text_of(Contact& contact, std::string_view raw, bool stable) {
+  bool plain = stable && (raw.empty() || std::memchr(raw.data(), '\\', raw.size()) == nullptr);
+  return plain ? raw : unescaped_text(contact, raw);
+}
+inline std::string_view text_of(Contact& contact, VcardComponent component, bool stable) {
+  return stable && !component.escaped ? component.raw : unescaped_text(contact, component.raw);
+}
 
 #endif  // QUORBEL_CONTACTS_VCARD_VALUES_H
