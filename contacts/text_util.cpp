@@ -1,11 +1,5 @@
 #include "contacts/text_util.h"
 
-bool printable_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
-  return true;
-}
-
 bool next_piece(std::string_view& rest, std::string_view separator, std::string_view& piece) {
   if (rest.data() == nullptr) return false;
   size_t at = rest.find(separator);

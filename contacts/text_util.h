@@ -32,8 +32,12 @@ inline bool all_digits(std::string_view s) {
 }
 
 // Whether every byte is printable ASCII (0x20 to 0x7E), which code page 437
-// holds as it is.
-bool printable_ascii(std::string_view text);
+// holds as it is. Inline: every field of every record is asked.
+inline bool printable_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
 
 // The next piece of `rest` up to `separator` (or the end); `rest` moves past
 // it. Returns false when `rest` was used up before.
