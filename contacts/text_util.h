@@ -42,6 +42,15 @@ inline bool printable_ascii(std::string_view text) {
 // The next piece of `rest` up to `separator` (or the end); `rest` moves past
 // it. Returns false when `rest` was used up before.
 bool next_piece(std::string_view& rest, std::string_view separator, std::string_view& piece);
+// The same up to one character, inline: a parameter's list of types.
+inline bool next_piece(std::string_view& rest, char separator, std::string_view& piece) {
+  if (rest.data() == nullptr) return false;
+  size_t at = rest.find(separator);
+  piece = rest.substr(0, at);
+  // An empty rest after a separator is still one more (empty) piece.
+  rest = at == std::string_view::npos ? std::string_view() : std::string_view(rest.data() + at + 1, rest.size() - at - 1);
+  return true;
+}
 
 // Whether a spreadsheet would take a CSV cell of this text for a formula
 // (=, @, a + or - not followed by a number alone, a leading tab or carriage

@@ -59,7 +59,7 @@ void apply_param(std::string_view name, std::string_view value, VcardParams& p) 
   if (name.empty() || equals_ascii_nocase(name, "TYPE")) {
     // 3.0 lists several types with commas.
     std::string_view rest = value, type;
-    while (next_piece(rest, ",", type)) apply_type(type, p);
+    while (next_piece(rest, ',', type)) apply_type(type, p);
   } else if (equals_ascii_nocase(name, "PREF")) {
     int n = 0;
     for (char c : value)

@@ -243,7 +243,7 @@ const VcardProperty* find_vcard_property(std::string_view name) {
     if (kLetterRows.length[k] != name.size()) continue;
     const char* want = kProperties[k].name;
     size_t i = 1;
-    while (i < name.size() && ascii_upper(name[i]) == want[i]) ++i;
+    while (i < name.size() && (name[i] == want[i] || ascii_upper(name[i]) == want[i])) ++i;
     if (i == name.size()) return &kProperties[k];
   }
   return nullptr;
