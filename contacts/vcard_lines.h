@@ -5,6 +5,7 @@
 #ifndef QUORBEL_CONTACTS_VCARD_LINES_H
 #define QUORBEL_CONTACTS_VCARD_LINES_H
 
+#include <cstdint>
 #include <string_view>
 
 #include "contacts/contact.h"
@@ -47,6 +48,18 @@ struct VcardParams {
   std::string_view omit_year;  // Apple's X-APPLE-OMIT-YEAR: the year that stands for none
 };
 
+// What a byte of a content line's start is to its name: part of it (0),
+// the end of a group before it (1), or its end (2).
+struct NameBytes {
+  uint8_t kind[256] = {};
+  constexpr NameBytes() : kind{} {
+    kind[static_cast<unsigned char>('.')] = 1;
+    kind[static_cast<unsigned char>(';')] = 2;
+    kind[static_cast<unsigned char>(':')] = 2;
+  }
+};
+inline constexpr NameBytes kNameBytes{};
+
 // The property name at the start of a content line, its group ("item1.")
 // left out and its blanks trimmed; gives where the name ends (at its ';'
 // or ':'), or nullptr when neither comes. Inline: every line has one.
@@ -54,13 +67,15 @@ inline const char* take_property_name(std::string_view line, std::string_view& n
   const char* name_start = line.data();
   const char* end = line.data() + line.size();
   for (const char* at = name_start; at < end; ++at) {
-    if (*at == '.') {
+    uint8_t kind = kNameBytes.kind[static_cast<unsigned char>(*at)];
+    if (kind == 0) continue;
+    if (kind == 1) {
       name_start = at + 1;  // what came before was the group
-    } else if (*at == ';' || *at == ':') {
-      name = std::string_view(name_start, static_cast<size_t>(at - name_start));
-      if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
-      return at;
+      continue;
     }
+    name = std::string_view(name_start, static_cast<size_t>(at - name_start));
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = trim_blanks(name);
+    return at;
   }
   return nullptr;
 }

@@ -42,10 +42,13 @@ void take_formatted_name(ContactReader&, const VcardValue& v, Contact& c) {
 void take_address(ContactReader&, const VcardValue& v, Contact& c) {
   std::string_view rest = v.text;
   ContactAddress a;
-  for (std::string_view ContactAddress::*part :
-       {&ContactAddress::po_box, &ContactAddress::extended, &ContactAddress::street, &ContactAddress::city,
-        &ContactAddress::region, &ContactAddress::postcode, &ContactAddress::country})
-    a.*part = text_of(c, next_component(rest, ';'), v.stable);
+  a.po_box = text_of(c, next_component(rest, ';'), v.stable);
+  a.extended = text_of(c, next_component(rest, ';'), v.stable);
+  a.street = text_of(c, next_component(rest, ';'), v.stable);
+  a.city = text_of(c, next_component(rest, ';'), v.stable);
+  a.region = text_of(c, next_component(rest, ';'), v.stable);
+  a.postcode = text_of(c, next_component(rest, ';'), v.stable);
+  a.country = text_of(c, next_component(rest, ';'), v.stable);
   if (a.po_box.empty() && a.extended.empty() && a.street.empty() && a.city.empty() && a.region.empty() &&
       a.postcode.empty() && a.country.empty())
     return;
