@@ -12,7 +12,7 @@ namespace {
 // letters up to the name's end, and the slot's name ends there too.
 bool slot_is_named(const char (&slot_name)[kCategoryNameLength + 1], std::string_view name) {
   size_t i = 0;
-  while (i < name.size() && ascii_upper(slot_name[i]) == ascii_upper(name[i])) ++i;
+  while (i < name.size() && (slot_name[i] == name[i] || ascii_upper(slot_name[i]) == ascii_upper(name[i]))) ++i;
   return i == name.size() && (i == kCategoryNameLength || slot_name[i] == 0);
 }
 
