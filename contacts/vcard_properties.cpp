@@ -210,7 +210,7 @@ constexpr bool sorted_by_name() {
   }
   return true;
 }
-static_assert(sorted_by_name(), "kProperties is sorted by name: the rows of one first letter stand together");
+static_assert(sorted_by_name(), "kProperties is sorted by name, each name once");
 
 constexpr size_t length_of(const char* name) {
   size_t n = 0;
@@ -218,32 +218,42 @@ constexpr size_t length_of(const char* name) {
   return n;
 }
 
-// Where the rows of each first letter begin (A to Z, and one past Z for the
-// end): a name is compared only with the few rows of its own letter.
-struct LetterRows {
-  uint8_t first[27] = {};
-  uint8_t length[std::size(kProperties)] = {};
-  constexpr LetterRows() {
-    size_t k = 0;
-    for (int letter = 0; letter <= 26; ++letter) {
-      while (k < std::size(kProperties) && kProperties[k].name[0] - 'A' < letter) ++k;
-      first[letter] = static_cast<uint8_t>(k);
+constexpr size_t longest_name() {
+  size_t n = 0;
+  for (const VcardProperty& p : kProperties) n = length_of(p.name) > n ? length_of(p.name) : n;
+  return n;
+}
+constexpr size_t kLongestName = longest_name();
+constexpr uint8_t kNoRow = 0xFF;
+static_assert(std::size(kProperties) < kNoRow, "a row's number fits a byte");
+
+// The rows of each first letter (A to Z) and length, as a chain: the first
+// of them, and after each row the next of the same letter and length. A
+// name is compared only with the rows it could be, most often one.
+struct NameRows {
+  uint8_t first[26][kLongestName + 1];
+  uint8_t next[std::size(kProperties)];
+  constexpr NameRows() : first{}, next{} {
+    for (auto& by_length : first)
+      for (uint8_t& row : by_length) row = kNoRow;
+    for (size_t k = std::size(kProperties); k-- > 0;) {
+      uint8_t& head = first[kProperties[k].name[0] - 'A'][length_of(kProperties[k].name)];
+      next[k] = head;
+      head = static_cast<uint8_t>(k);
     }
-    for (size_t i = 0; i < std::size(kProperties); ++i) length[i] = static_cast<uint8_t>(length_of(kProperties[i].name));
   }
 };
-constexpr LetterRows kLetterRows;
+constexpr NameRows kNameRows;
 
 }  // namespace
 
 const VcardProperty* find_vcard_property(std::string_view name) {
-  if (name.empty()) return nullptr;
+  if (name.empty() || name.size() > kLongestName) return nullptr;
   int letter = ascii_upper(name[0]) - 'A';
   if (letter < 0 || letter >= 26) return nullptr;
   // The table's names are in capitals: the rest of the name is compared
-  // letter by letter, its first letter being that of the row.
-  for (size_t k = kLetterRows.first[letter]; k < kLetterRows.first[letter + 1]; ++k) {
-    if (kLetterRows.length[k] != name.size()) continue;
+  // letter by letter, its first letter and its length being the row's.
+  for (uint8_t k = kNameRows.first[letter][name.size()]; k != kNoRow; k = kNameRows.next[k]) {
     const char* want = kProperties[k].name;
     size_t i = 1;
     while (i < name.size() && (name[i] == want[i] || ascii_upper(name[i]) == want[i])) ++i;
