@@ -6,8 +6,6 @@
 
 namespace {
 
-bool continues(const ContactReader& r) { return r.at < r.end && (*r.at == ' ' || *r.at == '\t'); }
-
 // Whether the parameters before the first ':' ask for quoted-printable.
 bool says_quoted_printable(std::string_view line) {
   std::string_view head = line.substr(0, line.find(':'));

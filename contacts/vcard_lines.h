@@ -16,6 +16,12 @@
 // keeps it.
 enum class VcardVersion { V21, V30, V40 };
 
+// Whether the next physical line goes on the one before: it begins with a
+// blank or a tab.
+inline bool continues(const ContactReader& reader) {
+  return reader.at < reader.end && (*reader.at == ' ' || *reader.at == '\t');
+}
+
 // The content line that begins with `physical` and that a continuation or
 // a soft line break goes on: assembled in reader.logical.
 std::string_view unfold_content_line(ContactReader& reader, VcardVersion version, std::string_view physical);
@@ -30,12 +36,10 @@ inline bool next_content_line(ContactReader& reader, VcardVersion version, int& 
   if (reader.at >= reader.end) return false;
   first = reader.line;
   std::string_view physical = take_line(reader);
-  bool continued = reader.at < reader.end && (*reader.at == ' ' || *reader.at == '\t');
   bool soft = !physical.empty() && physical.back() == '=';
-  line = continued || soft ? unfold_content_line(reader, version, physical) : physical;
+  line = continues(reader) || soft ? unfold_content_line(reader, version, physical) : physical;
   return true;
 }
-
 
 // What the parameters of one property say, as far as the mapping cares.
 struct VcardParams {
@@ -51,7 +55,7 @@ struct VcardParams {
 // What a byte of a content line's start is to its name: part of it (0),
 // the end of a group before it (1), or its end (2).
 struct NameBytes {
-  uint8_t kind[256] = {};
+  uint8_t kind[256];
   constexpr NameBytes() : kind{} {
     kind[static_cast<unsigned char>('.')] = 1;
     kind[static_cast<unsigned char>(';')] = 2;
