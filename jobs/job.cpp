@@ -110,13 +110,21 @@ bool open_job_list(const JobContext& context, bool for_writing, bool say_which) 
 
 const KeptCard* job_kept_card(uint16_t slot) { return kept_cards.find(record_uid_view(slot)); }
 
-bool save_job_list() {
-  sort_records();
+void keep_job_card(std::string_view uid, const AddressRecord& base, std::string_view card) {
+  kept_cards.put(uid, base, card);
+}
+
+std::vector<const KeptCard*> job_cards_in_order() {
   std::vector<const KeptCard*> cards;
   for (uint16_t k = 1; k <= state.record_count; ++k)
     if (const KeptCard* card = job_kept_card(k)) cards.push_back(card);
+  return cards;
+}
+
+bool save_job_list() {
+  sort_records();
   set_identity_note(std::string());  // said when the list was opened
-  SaveResult saved = save_list_and_cards(cards);
+  SaveResult saved = save_list_and_cards(job_cards_in_order());
   if (saved == SaveResult::Saved) return true;
   int error = last_save_error();
   std::fprintf(stderr, "quorbel: %s: the list was not saved: %s%s%s%s%s\n", shown(data_file_path()).c_str(),

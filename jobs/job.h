@@ -54,6 +54,11 @@ bool open_job_list(const JobContext& context, bool for_writing, bool say_which =
 
 // The card kept beside the record in `slot` of the list opened, or nullptr.
 const KeptCard* job_kept_card(uint16_t slot);
+// Keeps a copy of `card` and `base` beside the record whose UID is `uid`,
+// in place of any card it had, for the next save.
+void keep_job_card(std::string_view uid, const AddressRecord& base, std::string_view card);
+// The kept cards of the records 1 to record_count, in the list's order.
+std::vector<const KeptCard*> job_cards_in_order();
 
 // Sorts the list and saves it, with the kept cards of its records, through the crash-safe path with its backup.
 // False, with the reason on standard error, when it was not saved.

@@ -17,9 +17,9 @@
 #include "sheets/settings.h"
 #include "store/data_file.h"
 #include "store/identity.h"
-#include "store/kept_cards.h"
 #include "store/record.h"
 #include "store/sort.h"
+#include "sync/field_merge.h"
 #include "sync/server.h"
 #include "sync/sync_state.h"
 
@@ -69,23 +69,22 @@ int run_setup(const JobContext& context, const SyncCommand& o) {
   return kJobDone;
 }
 
-// The list's records, their UIDs and kept cards.
+// The list's records, with their UIDs and kept cards (those the list
+// opened read).
 struct ListView {
-  KeptCards kept;
   std::vector<LocalContact> local;
 };
 
-bool read_list(ListView& v, bool writable) {
+bool read_list(ListView& v) {
   if (!read_identity_texts()) {
     say_sync("the identity index could not be read again");
     return false;
   }
-  load_kept_cards(writable, v.kept);
   for (uint16_t k = 1; k <= state.record_count; ++k) {
     LocalContact c;
     c.uid = record_uid(k);
     c.record = *record_slot(k);
-    c.kept = v.kept.find(c.uid);
+    c.kept = job_kept_card(k);
     v.local.push_back(c);
   }
   return true;
@@ -118,7 +117,7 @@ int open_synced_list(const JobContext& context, bool for_writing, int no_book, s
     say_sync("the list has no address book yet; run quorbel sync --setup URL first");
     return no_book;
   }
-  return read_list(v, for_writing) ? kJobDone : kJobFailed;
+  return read_list(v) ? kJobDone : kJobFailed;
 }
 
 int run_status(const JobContext& context) {
@@ -133,7 +132,7 @@ int run_status(const JobContext& context) {
   size_t changed = 0, fresh = 0, removed = 0;
   for (const LocalContact& c : v.local) {
     if (!paired.count(c.uid)) ++fresh;
-    else if (!c.kept || std::memcmp(c.kept->base, &c.record, sizeof c.record) != 0) ++changed;
+    else if (!c.kept || !same_record(*c.kept->base, c.record)) ++changed;
   }
   std::unordered_map<std::string, bool> present;
   for (const LocalContact& c : v.local) present[c.uid] = true;
@@ -207,11 +206,8 @@ int run_sync_job(const JobContext& context, const SyncCommand& o) {
   category_table = table;
   state.modified = 1;
   sort_records();
-  for (const SyncResult::Kept& k : r.kept) v.kept.put(k.uid, k.base, k.card);
-  std::vector<const KeptCard*> cards;
-  for (uint16_t k = 1; k <= state.record_count; ++k)
-    if (const KeptCard* found = v.kept.find(record_uid_view(k))) cards.push_back(found);
-  SaveResult saved = save_list_and_cards(cards);
+  for (const SyncResult::Kept& k : r.kept) keep_job_card(k.uid, k.base, k.card);
+  SaveResult saved = save_list_and_cards(job_cards_in_order());
   if (saved != SaveResult::Saved) {
     int error = last_save_error();
     say_sync(std::string("the list was not saved: ") + save_result_text(saved) + (error ? ": " : "") +

@@ -1,10 +1,9 @@
 #include "sync/card_merge.h"
 
-#include <cstring>
-
 #include "contacts/card.h"
 #include "contacts/card_merge.h"
 #include "contacts/contact_writer.h"
+#include "sync/field_merge.h"
 
 std::string card_uid(std::string_view text) {
   Card card;
@@ -18,17 +17,26 @@ std::string card_of_record(const AddressRecord& record, const CategoryTable& tab
   return out;
 }
 
+namespace {
+
+// The record's changes since `base` in the card read, and the category
+// numbers Quorbel put on a card it made following the record.
+void merge_and_mark(Card& card, const AddressRecord& base, const AddressRecord& now, const CategoryTable& table) {
+  merge_record_into_card(card, base, now, table);
+  if (find_card_property(card, "X-QUORBEL-CATEGORIES") != nullptr) mark_quorbel_categories(card, now, table, false);
+}
+
+}  // namespace
+
 std::string merge_record_into_card(std::string_view text, const AddressRecord& base, const AddressRecord& now,
                                    const CategoryTable& table) {
-  if (std::memcmp(&base, &now, sizeof base) == 0) return std::string(text);
+  if (same_record(base, now)) return std::string(text);
   Card card;
   std::string error;
   // A card that cannot be read is left as the server has it.
   if (!parse_card(text, card, error)) return std::string(text);
-  merge_record_into_card(card, base, now, table);
-  // The category numbers Quorbel put on a card it made follow the record.
-  if (find_card_property(card, "X-QUORBEL-CATEGORIES") != nullptr) mark_quorbel_categories(card, now, table, false);
-  return card_text(card, card.version == VcardVersion::V40, card_uid(card));
+  merge_and_mark(card, base, now, table);
+  return card_text(card, card.version == VcardVersion::V40, std::string_view());
 }
 
 std::string card_for_upload(std::string_view text, const AddressRecord& base, const AddressRecord& now,
@@ -36,8 +44,7 @@ std::string card_for_upload(std::string_view text, const AddressRecord& base, co
   Card card;
   std::string error;
   if (!parse_card(text, card, error)) return card_of_record(now, table, uid);
-  merge_record_into_card(card, base, now, table);
-  if (find_card_property(card, "X-QUORBEL-CATEGORIES") != nullptr) mark_quorbel_categories(card, now, table, false);
+  merge_and_mark(card, base, now, table);
   if (card_uid(card) != uid) set_card_uid(card, uid);
   return card_text(card, card.version == VcardVersion::V40, uid);
 }

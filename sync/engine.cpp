@@ -351,14 +351,11 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       continue;
     }
     AddressRecord base = l->kept ? *l->kept->base : l->record;
-    std::string base_card = l->kept ? std::string(l->kept->card) : std::string();
     bool local_changed = !same_record(base, l->record);
     if (server_gone) {
       if (local_changed) {
         // A change beats a removal: the card goes back.
-        std::string card = base_card.empty() ? card_of_record(l->record, table, p.uid)
-                                             : card_for_upload(base_card, base, l->record, table, p.uid);
-        pushes.push_back({i, card, l->record, true});
+        pushes.push_back({i, card_to_create(*l, table), l->record, true});
         result.lines.push_back("changed in the list, removed on the server, so put back: " + name_of(l->record));
       } else {
         changes.push_back({LocalChange::Remove, p.uid, l->record});
