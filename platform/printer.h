@@ -46,9 +46,8 @@ struct PrintDocument {
   const char* media;        // a PWG media name ("na_letter_8.5x11in"), or null
   bool no_scaling;          // the pages print at their own size ("print-scaling=none")
 };
-bool printer_send_document(const PrintDocument& document, const char* data, size_t length);
-// The same, the document read from `fd` (from its start, `length` bytes)
-// a block at a time: a job of any size is sent in the same little memory.
+// Sends the document read from `fd` (from its start, `length` bytes) a
+// block at a time: a job of any size is sent in the same little memory.
 bool printer_send_document_file(const PrintDocument& document, int fd, size_t length);
 
 #endif  // QUORBEL_PLATFORM_PRINTER_H

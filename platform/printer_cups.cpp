@@ -137,8 +137,6 @@ struct Document {
 };
 using ChooseDocument = Document (*)(const Cups& c, const cups_dest_t* dest, void* closure);
 
-// One job of one document; nothing is left half-sent: a job that did not
-// go through is cancelled.
 // Writes `length` bytes of `fd`, from its start, as the document's data.
 bool write_from_file(const Cups& c, http_t* http, int fd, size_t length) {
   if (lseek(fd, 0, SEEK_SET) != 0) return false;
@@ -153,6 +151,8 @@ bool write_from_file(const Cups& c, http_t* http, int fd, size_t length) {
   return true;
 }
 
+// One job of one document; nothing is left half-sent: a job that did not
+// go through is cancelled.
 bool send(const char* destination, const char* title, int num_options, cups_option_t* options,
           ChooseDocument choose, void* closure) {
   const Cups* c = cups();
@@ -197,16 +197,17 @@ Document choose_text(const Cups& c, const cups_dest_t* dest, void* closure) {
   return Document{"text/plain;charset=utf-8", job.utf8.data(), job.utf8.size()};
 }
 
+// A document whose bytes do not depend on the destination (a PDF), read
+// from a file.
 struct FixedDocument {
   const char* format;
-  const char* data;
   size_t length;
-  int fd = -1;
+  int fd;
 };
 
 Document choose_fixed(const Cups&, const cups_dest_t*, void* closure) {
   const FixedDocument& d = *static_cast<const FixedDocument*>(closure);
-  return Document{d.format, d.data, d.length, d.fd};
+  return Document{d.format, nullptr, d.length, d.fd};
 }
 
 }  // namespace
@@ -235,9 +236,7 @@ bool printer_send_job(const char* title, const char* data, size_t length) {
   return sent;
 }
 
-namespace {
-
-bool send_fixed(const PrintDocument& d, const FixedDocument& document) {
+bool printer_send_document_file(const PrintDocument& d, int fd, size_t length) {
   const Cups* c = cups();
   if (c == nullptr) return false;
   int num_options = 0;
@@ -247,20 +246,10 @@ bool send_fixed(const PrintDocument& d, const FixedDocument& document) {
     num_options = c->add_option("print-scaling", "none", num_options, &options);
     num_options = c->add_option("fit-to-page", "false", num_options, &options);
   }
-  FixedDocument copy = document;
-  bool sent = send(d.destination, d.title, num_options, options, choose_fixed, &copy);
+  FixedDocument document{d.format, length, fd};
+  bool sent = send(d.destination, d.title, num_options, options, choose_fixed, &document);
   c->free_options(num_options, options);
   return sent;
-}
-
-}  // namespace
-
-bool printer_send_document(const PrintDocument& d, const char* data, size_t length) {
-  return send_fixed(d, FixedDocument{d.format, data, length});
-}
-
-bool printer_send_document_file(const PrintDocument& d, int fd, size_t length) {
-  return send_fixed(d, FixedDocument{d.format, nullptr, length, fd});
 }
 
 bool printer_names(std::vector<std::string>& names) {

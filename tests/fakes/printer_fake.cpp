@@ -30,10 +30,6 @@ bool printer_send_job(const char* title, const char* data, size_t length) {
   return keep_job(title, "text/plain", nullptr, nullptr, data, length);
 }
 
-bool printer_send_document(const PrintDocument& d, const char* data, size_t length) {
-  return keep_job(d.title, d.format, d.media, d.destination, data, length);
-}
-
 bool printer_send_document_file(const PrintDocument& d, int fd, size_t length) {
   std::string data(length, '\0');
   if (lseek(fd, 0, SEEK_SET) != 0 || read(fd, data.data(), length) != static_cast<ssize_t>(length)) return false;
