@@ -20,7 +20,7 @@ std::string current_folder() {
 
 }  // namespace
 
-int run_command_line(int argc, char** argv, std::string& list_folder) {
+int run_command_line(int argc, char** argv, std::string& list_folder, void (*before_a_job)()) {
   JobContext context;
   context.start_folder = current_folder();
 
@@ -37,6 +37,9 @@ int run_command_line(int argc, char** argv, std::string& list_folder) {
   add_sync_command(app, context);
   add_find_commands(app, context);
   app.footer("Run 'quorbel COMMAND --help' for the options of a command; 'man quorbel' tells them all.");
+  app.parse_complete_callback([&app, before_a_job] {
+    if (before_a_job != nullptr && !app.get_subcommands().empty()) before_a_job();
+  });
 
   try {
     app.parse(argc, argv);

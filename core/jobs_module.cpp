@@ -24,10 +24,9 @@ void cards_file_cut_short(int) {
   _exit(1);
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int quorbel_run_jobs(int argc, char** argv, char* list_folder,
-                                                                       size_t size) {
+// What a job, and only a job, runs with: the full-screen program that the
+// same command line may start instead keeps the system's defaults.
+void prepare_for_a_job() {
   // A job holds a list's cards a few times over (read, planned, written):
   // large blocks come from the heap and stay there between uses, rather
   // than each from the system anew and back, faulting in fresh pages.
@@ -37,8 +36,14 @@ extern "C" __attribute__((visibility("default"))) int quorbel_run_jobs(int argc,
   bus.sa_handler = cards_file_cut_short;
   sigemptyset(&bus.sa_mask);
   sigaction(SIGBUS, &bus, nullptr);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int quorbel_run_jobs(int argc, char** argv, char* list_folder,
+                                                                       size_t size) {
   std::string folder;
-  int status = run_command_line(argc, argv, folder);
+  int status = run_command_line(argc, argv, folder, prepare_for_a_job);
   if (status == kRunFullScreen) std::snprintf(list_folder, size, "%s", folder.c_str());
   return status;
 }
