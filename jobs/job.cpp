@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text.h"

@@ -22,8 +22,6 @@
 
 namespace {
 
-// Every message may carry what came from outside (a file's name, a sheet's,
-// a record's): shown with its control characters made visible.
 // A number that counts from 1 (a record, a label, a sender), said as such:
 // CLI11's own PositiveNumber names a range up to a 309-digit number.
 CLI::Validator counting_number() {

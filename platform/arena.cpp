@@ -13,7 +13,7 @@ char* Arena::take(size_t size) {
     if (blocks_.size() == 1) left_ = 0;  // it is the only block, and full
     return at;
   }
-  if (left_ < size) {
+  if (blocks_.empty() || left_ < size) {
     blocks_.emplace_back(new char[kBlock]);
     left_ = kBlock;
   }

@@ -27,4 +27,14 @@ TEST(Arena, EveryPieceStaysWhereItWasPut) {
   EXPECT_EQ("again", arena.keep("again"));
 }
 
+// An arena whose blocks went to another still takes pieces, of its own.
+TEST(Arena, AMovedFromArenaStartsAgain) {
+  Arena first;
+  std::string_view kept = first.keep("in the first block");
+  Arena second = std::move(first);
+  EXPECT_EQ("a new one", first.keep("a new one"));  // NOLINT(bugprone-use-after-move): what is tested
+  EXPECT_NE(nullptr, first.take(0));
+  EXPECT_EQ("in the first block", kept);
+}
+
 }  // namespace

@@ -100,8 +100,6 @@ size_t random_left = 0;
 
 bool take_random(uint8_t* out, size_t size) {
   static const bool forgets_on_fork = pthread_atfork(nullptr, nullptr, [] { random_left = 0; }) == 0;
-  uint8_t (&pool)[sizeof random_pool] = random_pool;
-  size_t& left = random_left;
   while (size > 0) {
     if (!forgets_on_fork) {
       // No pool that a child would not share: straight from the system.
@@ -112,19 +110,19 @@ bool take_random(uint8_t* out, size_t size) {
       size -= static_cast<size_t>(n);
       continue;
     }
-    if (left == 0) {
-      ssize_t n = getrandom(pool, sizeof pool, 0);
+    if (random_left == 0) {
+      ssize_t n = getrandom(random_pool, sizeof random_pool, 0);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
-      left = static_cast<size_t>(n);
+      random_left = static_cast<size_t>(n);
     }
-    size_t take = size < left ? size : left;
-    uint8_t* from = pool + (left - take);
+    size_t take = size < random_left ? size : random_left;
+    uint8_t* from = random_pool + (random_left - take);
     std::memcpy(out, from, take);
     std::memset(from, 0, take);
     out += take;
     size -= take;
-    left -= take;
+    random_left -= take;
   }
   return true;
 }
@@ -187,8 +185,10 @@ struct IndexReader {
     if (mapped.data() != nullptr) {
       if (mapped_at == mapped.size()) return false;
       const char* start = mapped.data() + mapped_at;
-      const char* nl = static_cast<const char*>(std::memchr(start, '\n', mapped.size() - mapped_at));
-      if (nl == nullptr || static_cast<size_t>(nl - start) > kLineMax) {
+      // No line is longer than kLineMax: the search for its end stops there.
+      const size_t look = std::min(mapped.size() - mapped_at, kLineMax + 1);
+      const char* nl = static_cast<const char*>(std::memchr(start, '\n', look));
+      if (nl == nullptr) {
         bad = true;
         return false;
       }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kMagic = "QUORBEL CARDS 3 ";
 constexpr const char* kMagicVersion2 = "QUORBEL CARDS 2 ";
 // The companion of a list of 3,412 cards with photos is large, but not
-// without end: past this it is taken for damaged, not read into memory.
+// without end: past this it is taken for damaged, not mapped.
 constexpr off_t kCardsFileMax = static_cast<off_t>(4) << 30;
 
 bool parse_size(std::string_view text, size_t& value) {
@@ -88,9 +89,9 @@ FileRead read_cards_file(const std::string& path, CardsFile& file) {
     d.add(all.data(), end);
     return d.value();
   };
-  // A card takes its base record and at least a line: a bound on how many
-  // the file can hold.
-  file.cards.reserve(size / (sizeof(AddressRecord) + 16) + 1);
+  // A card takes its base record and at least a line, and a save writes
+  // one a record at most: a bound on how many the file holds.
+  file.cards.reserve(std::min(size / (sizeof(AddressRecord) + 16) + 1, static_cast<size_t>(kMaxSlots)));
   for (;;) {
     size_t line_start = at;
     if (!next_line(line)) return FileRead::Damaged;

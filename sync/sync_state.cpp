@@ -91,11 +91,7 @@ bool unesc(const std::string& word, std::string& text) {
 
 }  // namespace
 
-std::string sync_folder() {
-  char path[PATH_MAX];
-  if (!list_companion_path("SYNC", path)) return std::string();
-  return path;
-}
+std::string sync_folder() { return list_companion("SYNC"); }
 
 bool keep_file(const std::string& folder, const char* sub, const std::string& name, const std::string& bytes,
                std::string& why) {

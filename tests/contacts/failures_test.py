@@ -9,7 +9,6 @@ import hashlib
 import os
 import resource
 import shutil
-import stat
 import subprocess
 import sys
 import termios
