@@ -54,20 +54,33 @@ def servers_from_env():
     return servers
 
 
-def main(scenarios, servers=None):
-    """Runs `scenarios(server)` for each server; 77 (skipped) without any."""
+def run_each(scenarios, servers=None):
+    """Runs `scenarios(server)` for each server (those the environment
+    names unless given); gives the servers it ran them on."""
     servers = servers_from_env() if servers is None else servers
-    if not servers:
-        print("no CardDAV server: run under scripts/with-radicale.sh and scripts/with-xandikos.sh")
-        return 77
     for s in servers:
         try:
             scenarios(s)
         except AssertionError as e:
             check(False, f"{s['name']}: {e}")
         print(f"{s['name']}: scenarios run")
+    return servers
+
+
+def no_server():
+    print("no CardDAV server: run under scripts/with-radicale.sh and scripts/with-xandikos.sh")
+    return 77
+
+
+def outcome():
+    """What the checks came to: 0 when all passed, else 1."""
     print(f"{len(FAILS)} failed" if FAILS else "all passed")
     return 1 if FAILS else 0
+
+
+def main(scenarios, servers=None):
+    """Runs `scenarios(server)` for each server; 77 (skipped) without any."""
+    return outcome() if run_each(scenarios, servers) else no_server()
 
 
 class Book:
@@ -200,10 +213,6 @@ class Env:
 
 def names(cards):
     return sorted(c.n.value.family for c in cards)
-
-
-def server_names(book):
-    return sorted(vobject.readOne(t).n.value.family for t, _ in book.cards().values())
 
 
 def free_port():
@@ -339,16 +348,20 @@ class Screen:
         self.wait_for(f"[ Record: {number} ]")
         self.wait_for(f"Name   : {family},")
 
-    def update(self, number, family, **fields):
-        """U on record `number`: the fields given typed anew, Enter at the rest."""
-        self.view(number, family)
-        self.keys("u")
+    def fill(self, fields):
+        """At each prompt of I or U: the field given typed, else Enter alone."""
         for prompt, field in zip(PROMPTS, FIELDS):
             self.wait_for(prompt)
             if field in fields:
                 self.typed(fields[field])
             self.keys("Enter")
         self.wait_for("Commands: ")
+
+    def update(self, number, family, **fields):
+        """U on record `number`: the fields given typed anew, Enter at the rest."""
+        self.view(number, family)
+        self.keys("u")
+        self.fill(fields)
 
     def remove(self, number, family):
         self.view(number, family)
@@ -360,12 +373,7 @@ class Screen:
     def enter(self, **fields):
         """I: a new record, the fields given typed, Enter at the rest."""
         self.keys("i")
-        for prompt, field in zip(PROMPTS, FIELDS):
-            self.wait_for(prompt)
-            if field in fields:
-                self.typed(fields[field])
-            self.keys("Enter")
-        self.wait_for("Commands: ")
+        self.fill(fields)
 
     def quit(self):
         """Quits with a save; the program must end with 0."""

@@ -19,7 +19,7 @@ import uuid
 sys.dont_write_bytecode = True
 import vobject  # noqa: E402
 from davlib import (QUORBEL, Env, OwnServer, Screen, card, check, names,  # noqa: E402
-                    servers_from_env, wait_until)
+                    wait_until)
 import davlib  # noqa: E402
 
 
@@ -156,7 +156,7 @@ def scenarios(server):
 
 
 def main():
-    davlib.main(scenarios)
+    ran = davlib.run_each(scenarios)
     needs = {"radicale": ("radicale", "htpasswd"), "xandikos": ("xandikos",)}
     kinds = [k for k, tools in needs.items() if all(shutil.which(t) for t in tools)]
     for kind in kinds:
@@ -164,10 +164,9 @@ def main():
             server_stops(kind)
         except AssertionError as err:
             check(False, f"own {kind}: {err}")
-    if not servers_from_env() and not kinds:
-        return 77
-    print(f"{len(davlib.FAILS)} failed" if davlib.FAILS else "all passed")
-    return 1 if davlib.FAILS else 0
+    if not ran and not kinds:
+        return davlib.no_server()
+    return davlib.outcome()
 
 
 if __name__ == "__main__":
