@@ -72,14 +72,21 @@ bool is_number(const std::string& text) {
 
 // The record's number and name line, then each property: its label, and
 // its value's lines in one column two blanks past the longest label.
+// Every text in it comes from a card, which anyone may have written: its
+// control characters are made visible, never sent to the terminal.
 void print_contact(uint16_t slot) {
-  std::printf("Record %u of %u: %s\n", slot, state.record_count, name_of(slot).c_str());
-  std::vector<ShownProperty> shown = shown_properties(record_card(slot));
+  std::printf("Record %u of %u: %s\n", slot, state.record_count, shown(name_of(slot)).c_str());
+  std::vector<ShownProperty> properties = shown_properties(record_card(slot));
+  std::vector<std::string> labels;
   int width = 0;
-  for (const ShownProperty& p : shown) width = std::max(width, static_cast<int>(p.label.size()));
-  for (const ShownProperty& p : shown) {
+  for (const ShownProperty& p : properties) {
+    labels.push_back(shown(p.label));
+    width = std::max(width, static_cast<int>(labels.back().size()));
+  }
+  for (size_t i = 0; i < properties.size(); ++i) {
+    const ShownProperty& p = properties[i];
     for (size_t k = 0; k < p.lines.size(); ++k) {
-      std::printf("  %-*s  %s\n", width, k == 0 ? p.label.c_str() : "", p.lines[k].c_str());
+      std::printf("  %-*s  %s\n", width, k == 0 ? labels[i].c_str() : "", shown(p.lines[k]).c_str());
     }
   }
 }
@@ -114,7 +121,7 @@ int run_show(const JobContext& context, const std::string& which) {
   if (found.size() > 1) {
     say("show " + which + ": " + std::to_string(found.size()) + " records' last names begin with \"" + which +
         "\"; give one's number:");
-    for (uint16_t n : found) std::fprintf(stderr, "%6u  %s\n", n, name_of(n).c_str());
+    for (uint16_t n : found) std::fprintf(stderr, "%6u  %s\n", n, shown(name_of(n)).c_str());
     return kJobFailed;
   }
   print_contact(found[0]);
@@ -138,15 +145,19 @@ int run_query(const JobContext& context, const std::string& text) {
     bool match = contains_nocase(name, text);
     for (const CardEmail& e : emails) match = match || contains_nocase(e.address, text);
     if (!match) continue;
-    for (const CardEmail& e : emails) lines.push_back(e.address + "\t" + name + "\t" + e.type + "\n");
+    // A tab or a line end inside a value would break the line into other
+    // fields; shown() makes them, and every other control character,
+    // visible.
+    for (const CardEmail& e : emails)
+      lines.push_back(shown(e.address) + "\t" + shown(name) + "\t" + shown(e.type) + "\n");
   }
   if (lines.empty()) {
     // As abook: a status line, and status 1.
-    std::printf("No matches for \"%s\"\n", text.c_str());
+    std::printf("No matches for \"%s\"\n", shown(text).c_str());
     return kJobFailed;
   }
   std::printf("Quorbel: %zu %s matching \"%s\"\n", lines.size(), lines.size() == 1 ? "address" : "addresses",
-              text.c_str());
+              shown(text).c_str());
   for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
   return kJobDone;
 }

@@ -117,6 +117,29 @@ try:
     for text in ("hartley", "nobody"):
         rc, out, err = run("-C", "list", "query", text)
         check(rc == 1 and len(out.decode().split("\n")) == 2, "query %s: %d %r" % (text, rc, out))
+
+    # A card may carry control characters anywhere, C1's CSI (U+009B) and
+    # ESC among them: show and query make each visible, and a tab or a
+    # line end in a value never makes a field or a line of its own.
+    hostile = run.folder("hostile")
+    with open(os.path.join(hostile, "in.vcf"), "wb") as f:
+        f.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Esc;Ed;;;\r\nFN:Ed \xc2\x9b2J\tEsc\r\n"
+                b"NOTE:before\xc2\x9b2Jafter\x1b[2J\r\nX-FOO\x1b[2J:bar\r\n"
+                b"EMAIL;TYPE=\"wo\x07rk\":ed\x1b]0;x\x07@example.com\r\nEND:VCARD\r\n")
+    rc, _, err = run("-C", "hostile", "import", os.path.join(hostile, "in.vcf"))
+    check(rc == 0, "import of control characters: %d %s" % (rc, err))
+    for args in (["show", "1"], ["show", "esc"], ["query", "ed"]):
+        rc, out, err = run("-C", "hostile", *args)
+        text = out.decode()
+        raw = [c for c in text if (ord(c) < 0x20 and c not in "\n\t") or 0x7F <= ord(c) < 0xA0]
+        check(rc == 0 and not raw, "%s sends control characters: %r" % (args, out))
+        check("Ed <U+009B>2J" in text, "%s does not show the name the card holds: %r" % (args, out))
+        if args[0] == "show":
+            check("before<U+009B>2Jafter" in text and "Foo^[[2j" in text,
+                  "%s does not show the note and the property the card holds: %r" % (args, out))
+    rc, out, _ = run("-C", "hostile", "query", "ed")
+    _, entries = mutt_query(out)
+    check(len(entries) == 1 and entries[0][1] == "Ed <U+009B>2J Esc", "query: %s" % entries)
 finally:
     run.close()
 finish()
