@@ -7,12 +7,13 @@
 #include "contacts/contact_reader.h"
 #include "contacts/map_record.h"
 #include "contacts/text_util.h"
+#include "store/record_text.h"
 
 namespace {
 
 template <size_t N>
 bool same(const char (&a)[N], const char (&b)[N]) {
-  return std::memcmp(a, b, N) == 0;
+  return same_field(a, b);
 }
 
 }  // namespace

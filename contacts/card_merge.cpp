@@ -18,7 +18,7 @@ namespace {
 
 template <size_t N>
 bool changed(const char (&base)[N], const char (&current)[N]) {
-  return std::memcmp(base, current, N) != 0;
+  return !same_field(base, current);
 }
 
 // A field as UTF-8, without the blanks it may end in.

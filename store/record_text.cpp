@@ -166,3 +166,11 @@ std::string utf8_text(std::string_view pc_text) {
   for (char c : pc_text) append_utf8(kCp437Glyphs[static_cast<unsigned char>(c)], out);
   return out;
 }
+
+bool same_record_content(const AddressRecord& a, const AddressRecord& b) {
+  return same_field(a.last_name, b.last_name) && same_field(a.first_name, b.first_name) &&
+         same_field(a.middle_name, b.middle_name) && same_field(a.address, b.address) && same_field(a.city, b.city) &&
+         same_field(a.state, b.state) && same_field(a.zip_code, b.zip_code) &&
+         same_field(a.phone_number, b.phone_number) && same_field(a.birthday, b.birthday) &&
+         same_field(a.notes, b.notes) && a.categories == b.categories && a.reserved == b.reserved;
+}

@@ -19,10 +19,25 @@
 #include "store/record.h"
 
 // The characters of a field: up to its first 0 byte, at most its width.
+// What lies past that 0 is whatever an edit left there (a shorter value
+// typed over a longer one), and means nothing.
+inline std::string_view field_text(const char* field, size_t width) {
+  return std::string_view(field, strnlen(field, width));
+}
 template <size_t N>
 std::string_view field_text(const char (&field)[N]) {
-  return std::string_view(field, strnlen(field, N));
+  return field_text(field, N);
 }
+
+// Whether two fields hold the same characters.
+template <size_t N>
+bool same_field(const char (&a)[N], const char (&b)[N]) {
+  return field_text(a) == field_text(b);
+}
+
+// Whether two records hold the same: the characters of each field, the
+// categories and the last byte.
+bool same_record_content(const AddressRecord& a, const AddressRecord& b);
 
 // When the middle name gives way to its initial and ".".
 enum class NameRule : uint8_t {

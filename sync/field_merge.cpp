@@ -5,6 +5,7 @@
 
 #include "contacts/transliterate.h"
 #include "platform/cp437.h"
+#include "store/record_text.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr Field kFields[] = {
 };
 
 const char* at(const AddressRecord& r, const Field& f) { return reinterpret_cast<const char*>(&r) + f.offset; }
+std::string_view text(const AddressRecord& r, const Field& f) { return field_text(at(r, f), f.width); }
 
 std::string shown(const AddressRecord& r, const Field& f) {
   std::string out;
@@ -36,7 +38,9 @@ std::string shown(const AddressRecord& r, const Field& f) {
 
 }  // namespace
 
-bool same_record(const AddressRecord& a, const AddressRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The same in what they hold: an edit in the full-screen program leaves
+// the end of a longer old value past a field's 0, and that is no change.
+bool same_record(const AddressRecord& a, const AddressRecord& b) { return same_record_content(a, b); }
 
 FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, const AddressRecord& server,
                         ConflictPolicy policy) {
@@ -46,10 +50,10 @@ FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, c
   m.server_changed = !same_record(base, server);
   char* out = reinterpret_cast<char*>(&m.merged);
   for (const Field& f : kFields) {
-    bool l = std::memcmp(at(base, f), at(local, f), f.width) != 0;
-    bool s = std::memcmp(at(base, f), at(server, f), f.width) != 0;
+    bool l = text(base, f) != text(local, f);
+    bool s = text(base, f) != text(server, f);
     if (!s) continue;  // the list's value stands
-    if (!l || std::memcmp(at(local, f), at(server, f), f.width) == 0) {
+    if (!l || text(local, f) == text(server, f)) {
       std::memcpy(out + f.offset, at(server, f), f.width);
       continue;
     }

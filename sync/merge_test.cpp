@@ -49,6 +49,35 @@ TEST(FieldMerge, TakesEachSidesChangeAndSettlesConflictsByPolicy) {
   EXPECT_EQ(5, merge_fields(base, l, s, ConflictPolicy::Stop).merged.categories);
 }
 
+// The full-screen program types a shorter value over a longer one and
+// leaves the old value's end past the 0: "Ogden\0field". That is Ogden,
+// whatever the bytes after it.
+TEST(FieldMerge, WhatLiesPastAFieldsZeroIsNoChange) {
+  AddressRecord base = rec("Smith", "Springfield", "555-1");
+  AddressRecord typed = base;
+  std::memcpy(typed.city, "Ogden", 6);
+  AddressRecord clean = rec("Smith", "Ogden", "555-1");
+  ASSERT_NE(0, std::memcmp(&typed, &clean, sizeof typed));
+  EXPECT_TRUE(same_record(typed, clean));
+  EXPECT_FALSE(same_record(typed, base));
+
+  // The list typed Ogden, the server took it: nothing left to merge.
+  FieldMerge settled = merge_fields(typed, typed, clean, ConflictPolicy::Stop);
+  EXPECT_FALSE(settled.server_changed);
+  EXPECT_TRUE(settled.conflicts.empty());
+  // Then the phone changes the city: the server's value comes in, no conflict.
+  FieldMerge phone = merge_fields(clean, typed, rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Stop);
+  EXPECT_FALSE(phone.local_changed);
+  EXPECT_TRUE(phone.conflicts.empty());
+  EXPECT_EQ(std::string("Shelbyville"), std::string(phone.merged.city, 11));
+
+  // Nor does the card change for it.
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x-1\r\nN:Smith;Ann;;;\r\nFN:Ann Smith\r\n"
+                           "ADR;TYPE=HOME:;;;Ogden;;;\r\nTEL:555-1\r\nEND:VCARD\r\n";
+  CategoryTable table{};
+  EXPECT_EQ(card, merge_record_into_card(card, clean, typed, table));
+}
+
 TEST(CardMerge, RewritesOnlyWhatChanged) {
   const std::string card =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x-1\r\nN:Smith;Ann;;Dr.;\r\nFN:Dr. Ann Smith\r\n"
