@@ -98,7 +98,21 @@ bool keep_file(const std::string& folder, const char* sub, const std::string& na
   if (!make_folder(folder, why)) return false;
   std::string dir = folder + "/" + sub;
   if (!make_folder(dir, why)) return false;
-  return write_text(dir + "/" + name, bytes, why);
+  // A version kept earlier under that name stays: the next one is written
+  // as NAME.2.vcf, then NAME.3.vcf, and so on.
+  const size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot);
+  const std::string ending = dot == std::string::npos ? std::string() : name.substr(dot);
+  std::string path = dir + "/" + name;
+  struct stat st;
+  for (unsigned n = 2; lstat(path.c_str(), &st) == 0; ++n) {
+    if (n > kMaxKeptVersions) {
+      why = dir + "/" + name + ": " + std::to_string(kMaxKeptVersions) + " versions are kept already";
+      return false;
+    }
+    path = dir + "/" + stem + "." + std::to_string(n) + ending;
+  }
+  return write_text(path, bytes, why);
 }
 
 bool read_account(const std::string& folder, SyncAccount& account, std::string& why) {

@@ -53,7 +53,11 @@ bool write_account(const std::string& folder, const SyncAccount& account, std::s
 bool read_state(const std::string& folder, SyncState& state, std::string& why);
 bool write_state(const std::string& folder, const SyncState& state, std::string& why);
 
-// Writes `bytes` whole as folder/sub/name (sub made when missing, 0700).
+// Writes `bytes` whole as folder/sub/name (sub made when missing, 0700),
+// or, when a version is there already, as name's stem with .2, .3, ...
+// before its ending: no kept version is ever replaced. Fails past this
+// many versions of one name.
+constexpr unsigned kMaxKeptVersions = 10000;
 bool keep_file(const std::string& folder, const char* sub, const std::string& name, const std::string& bytes,
                std::string& why);
 
