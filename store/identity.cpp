@@ -450,8 +450,16 @@ void reset_identities() {
   carried_note.clear();
 }
 
+namespace {
+bool index_stale = false;
+}  // namespace
+
+bool index_file_is_stale() { return index_stale; }
+void set_index_file_stale(bool stale) { index_stale = stale; }
+
 IdentityLoad load_identities(bool keep_texts, bool writable) {
   reset_identities();
+  index_stale = false;
   map_index_files = keep_texts;
   IdentityLoad load;
   const uint64_t digest = list_digest();
@@ -480,6 +488,7 @@ IdentityLoad load_identities(bool keep_texts, bool writable) {
         read_index(backup_path, backup_header, nullptr, nullptr, &backup_note, &backup_digest) == IndexRead::Read &&
         backup_header.list_digest == digest && backup_header.count == state.record_count) {
       load.state = IdentityState::FromBackup;
+      index_stale = main_read != IndexRead::Missing;
       used_path = backup_path;
       header = backup_header;
       file_digest = backup_digest;

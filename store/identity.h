@@ -103,6 +103,14 @@ IdentityLoad load_identities(bool keep_texts, bool writable);
 // What the last load_list found of the identities.
 const IdentityLoad& last_identity_load();
 
+// Whether QUORBEL.IDX is another version's while its backup is the loaded
+// list's own (a save had stopped between two renames): the next save puts
+// its index in place without making that one the backup, which would
+// replace the only index the list on disk has. Set by each load, cleared
+// by each save.
+bool index_file_is_stale();
+void set_index_file_stale(bool stale);
+
 // Forgets every identity (a list without records).
 void reset_identities();
 

@@ -227,8 +227,16 @@ bool write_kept_cards(int fd, uint64_t generation, const std::vector<const KeptC
   return write_full(fd, out.data(), out.size());
 }
 
+namespace {
+bool cards_stale = false;
+}  // namespace
+
+bool cards_file_is_stale() { return cards_stale; }
+void set_cards_file_stale(bool stale) { cards_stale = stale; }
+
 CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
   cards.clear();
+  cards_stale = false;
   CardsLoad load;
   const uint64_t wanted = identity_cards_generation();
   const std::string main_path = list_companion(kCardsExtension);
@@ -248,6 +256,7 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
     if (!backup_path.empty() && read_cards_file(backup_path, backup) == FileRead::Read &&
         (wanted != 0 && backup.generation == wanted)) {
       load.state = CardsState::FromBackup;
+      cards_stale = main_read == FileRead::Read;
       file = std::move(backup);
       by_content = false;
     } else if (main_read == FileRead::Read) {

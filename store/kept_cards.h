@@ -93,6 +93,13 @@ class KeptCards {
 
  private:
   friend CardsLoad load_kept_cards(bool writable, KeptCards& cards);
+
+// Whether QUORBEL.CRD is another save's while its backup holds the cards
+// the identity index names (FromBackup): the next save puts its cards in
+// place without making that file the backup. Set by each load, cleared by
+// each save of the cards.
+bool cards_file_is_stale();
+void set_cards_file_stale(bool stale);
   void index(const KeptCard& card);
 
   MappedFile file_;               // the companion as read
@@ -108,6 +115,13 @@ class KeptCards {
 // list has (by content, when the file is not the one the index names).
 // Needs the identities' texts (read_identity_texts).
 CardsLoad load_kept_cards(bool writable, KeptCards& cards);
+
+// Whether QUORBEL.CRD is another save's while its backup holds the cards
+// the identity index names (FromBackup): the next save puts its cards in
+// place without making that file the backup. Set by each load, cleared by
+// each save of the cards.
+bool cards_file_is_stale();
+void set_cards_file_stale(bool stale);
 
 // Writes the companion's whole text for these cards, in this order, to
 // `fd`: false, with errno set, when a write failed.

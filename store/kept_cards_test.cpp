@@ -178,6 +178,56 @@ TEST_F(KeptCardsTest, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
   }
 }
 
+// Runs a job's save in a child that stops dead at `checkpoint`, Baker's
+// first name and every card's text changed to `mark`.
+void stopped_save(const char* checkpoint, const char* mark) {
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    fake->in_session = true;
+    std::snprintf(fake->stop_at_checkpoint, sizeof fake->stop_at_checkpoint, "%s", checkpoint);
+    std::memcpy(record_slot(2)->first_name, mark, std::strlen(mark));
+    save_with_cards(mark);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 99) << checkpoint;
+}
+
+// Two saves stopped one after the other, at every pair of steps: the
+// second never makes the first one's leftover the backup, so every record
+// keeps its identity and its card, the one saved with the record that
+// stands.
+TEST_F(KeptCardsTest, TwoStoppedSavesInARowLoseNoCard) {
+  const char* steps[] = {"temp-written", "cards-replaced", "index-replaced", "backup-made", "replaced"};
+  for (const char* first : steps) {
+    for (const char* second : steps) {
+      const std::string where = std::string(first) + ", then " + second;
+      empty_folder();
+      write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}}));
+      release_list_lock();
+      load_list(true);
+      ASSERT_EQ(SaveResult::Saved, save_with_cards());
+      stopped_save(first, "Bob");
+      cards_by_name();  // the job after it: loads, and saves nothing
+      stopped_save(second, "Bea");
+      const auto after = cards_by_name();
+      EXPECT_EQ(IdentityState::Matched == last_identity_load().state ||
+                    IdentityState::FromBackup == last_identity_load().state,
+                true)
+          << where;
+      EXPECT_EQ(3u, after.size()) << where;
+      if (after.size() != 3) continue;
+      const std::string baker(record_slot(2)->first_name, strnlen(record_slot(2)->first_name, 3));
+      EXPECT_EQ(card_of(baker.empty() ? "Baker" : "Baker" + baker), after.at("Baker")) << where;
+      EXPECT_TRUE(after.at("Adams") == card_of("Adams") || after.at("Adams") == card_of("AdamsBob") ||
+                  after.at("Adams") == card_of("AdamsBea"))
+          << where;
+    }
+  }
+}
+
 // A card put under a UID the set has takes its place; the others, and the
 // views taken of them, stay as they were.
 TEST(KeptCardsSet, APutReplacesOnlyTheCardOfItsUid) {

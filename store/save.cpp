@@ -249,14 +249,24 @@ SaveResult write_new_file(SaveFile& f, const char* folder, const char* old_path,
 // put in place (something that is no file holds its name) is left out:
 // the list's own save goes on, and the next load knows the companion for
 // another version's by its digest.
-enum class Replaced { No, OverOld, New };
+// A companion that is another version's while its backup is the list's
+// own (`stale`) is replaced without becoming the backup: the backup stays
+// the one that goes with the list on disk.
+enum class Replaced { No, OverOld, OverStale, New };
 
-Replaced replace_companion(SaveFile& f, const char* folder) {
+Replaced replace_companion(SaveFile& f, const char* folder, bool stale) {
   struct stat old;
   bool old_exists = lstat(f.path, &old) == 0;
   if (old_exists && !S_ISREG(old.st_mode)) {
     unlink(f.temp);
     return Replaced::No;
+  }
+  if (old_exists && stale) {
+    if (rename(f.temp, f.path) != 0) {
+      unlink(f.temp);
+      return Replaced::No;
+    }
+    return Replaced::OverStale;
   }
   if (old_exists && !keep_backup(f.path, f.backup, folder, old, f.temp)) {
     // Without its backup the old companion would be lost with the rename.
@@ -274,7 +284,8 @@ Replaced replace_companion(SaveFile& f, const char* folder) {
 // that the next load finds the pair that belongs together.
 void restore_companion(const SaveFile& f, Replaced how) {
   if (how == Replaced::OverOld) rename(f.backup, f.path);
-  if (how == Replaced::New) unlink(f.path);
+  // The stale one is gone; without it the next load goes to the backup.
+  if (how == Replaced::New || how == Replaced::OverStale) unlink(f.path);
 }
 
 SaveResult save_files(const std::vector<const KeptCard*>* cards, uint64_t cards_generation) {
@@ -334,10 +345,10 @@ SaveResult save_files(const std::vector<const KeptCard*>* cards, uint64_t cards_
 
   Replaced cards_replaced = Replaced::No;
   if (cards) {
-    cards_replaced = replace_companion(files[0], target.folder);
+    cards_replaced = replace_companion(files[0], target.folder, cards_file_is_stale());
     system_checkpoint("cards-replaced");
   }
-  Replaced index_replaced = replace_companion(files[1], target.folder);
+  Replaced index_replaced = replace_companion(files[1], target.folder, index_file_is_stale());
   system_checkpoint("index-replaced");
 
   SaveFile& list = files[2];
@@ -358,6 +369,9 @@ SaveResult save_files(const std::vector<const KeptCard*>* cards, uint64_t cards_
   }
   system_checkpoint("replaced");
   flush_folder(target.folder);
+  // The companions beside the list are its own now.
+  set_index_file_stale(false);
+  if (cards) set_cards_file_stale(false);
   // The note has reached the index, for the next job to tell.
   return SaveResult::Saved;
 }
