@@ -50,6 +50,12 @@ void report_companions(const CardsLoad& cards) {
   else if (!cards.set_aside.empty())
     std::fprintf(stderr, "quorbel: the kept cards could not be read: set aside as %s; they came from their backup\n",
                  shown(cards.set_aside).c_str());
+  if (cards.reclaimed > 0)
+    std::fprintf(stderr, "quorbel: %zu %s took back the UID of %s kept card, found by content\n", cards.reclaimed,
+                 cards.reclaimed == 1 ? "record" : "records", cards.reclaimed == 1 ? "its" : "their");
+  if (cards.state == CardsState::ByContent && cards.orphaned > 0)
+    std::fprintf(stderr, "quorbel: %zu kept %s matched no record: not kept by this job's save\n", cards.orphaned,
+                 cards.orphaned == 1 ? "card" : "cards");
   if (cards.dropped > 0)
     std::fprintf(stderr,
                  "quorbel: %zu kept %s belonged to another version of the list and matched no record: not attached\n",

@@ -622,6 +622,13 @@ void move_identities(const uint16_t* from, int first, int last) {
   }
 }
 
+bool identity_made_now(uint16_t slot) {
+  derive_when_pending();
+  // Its own UUID, or a text added after the index's own entries.
+  const uint32_t e = entry_of[slot];
+  return e == kOwnUuid || (e != kNoIdentity && e > file_entries);
+}
+
 std::string record_uid(uint16_t slot) { return std::string(record_uid_view(slot)); }
 
 std::string_view record_uid_view(uint16_t slot) {

@@ -124,6 +124,10 @@ void set_identity(uint16_t slot, std::string_view uid);
 // from `first` to `last` - 1 (the sort's order).
 void move_identities(const uint16_t* from, int first, int last);
 
+// Whether the record in `slot` has a UID this process made (no index gave
+// it one, or the index it came with could not say which was its).
+bool identity_made_now(uint16_t slot);
+
 // The UID of the record in `slot`. Needs the texts (load_identities with
 // keep_texts, or read_identity_texts).
 std::string record_uid(uint16_t slot);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string_view>
 
 #include "platform/io.h"
@@ -229,6 +230,7 @@ bool write_kept_cards(int fd, uint64_t generation, const std::vector<const KeptC
 
 namespace {
 bool cards_stale = false;
+
 }  // namespace
 
 bool cards_file_is_stale() { return cards_stale; }
@@ -301,6 +303,39 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
     }
     ++load.kept;
     cards.by_uid_.emplace(card.uid, &card);
+  }
+  // The cards whose UID no record has, when the file is not the one the
+  // index names and the records got UIDs of their own (the index damaged,
+  // missing, or another list's): a record whose UID was made just now and
+  // that is byte for byte what such a card made takes the card's UID back,
+  // and the card, in the list's order, each card and each record once. No
+  // record has that UID, so the card goes to no one else's.
+  if (by_content && load.orphaned > 0) {
+    if (slot_of.empty())
+      for (uint16_t k = 1; k <= state.record_count; ++k) slot_of.emplace(record_uid_view(k), k);
+    std::unordered_map<uint64_t, std::deque<uint16_t>> made_now;
+    for (uint16_t k = 1; k <= state.record_count; ++k)
+      if (identity_made_now(k) && cards.find(record_uid_view(k)) == nullptr)
+        made_now[record_digest(*record_slot(k))].push_back(k);
+    for (KeptCard& card : cards.loaded_) {
+      if (made_now.empty()) break;
+      if (slot_of.count(card.uid) != 0) continue;  // its record is there: attached or not, not another's
+      auto found = made_now.find(record_digest(*card.base));
+      if (found == made_now.end()) continue;
+      std::deque<uint16_t>& slots = found->second;
+      while (!slots.empty() && std::memcmp(record_slot(slots.front()), card.base, sizeof *card.base) != 0)
+        slots.pop_front();
+      if (slots.empty()) continue;
+      const uint16_t slot = slots.front();
+      slots.pop_front();
+      slot_of.erase(record_uid_view(slot));
+      set_identity(slot, card.uid);
+      slot_of.emplace(record_uid_view(slot), slot);
+      cards.by_uid_.emplace(card.uid, &card);
+      ++load.kept;
+      ++load.reclaimed;
+      --load.orphaned;
+    }
   }
   cards.file_ = std::move(file.bytes);
   cards.bytes_ = std::move(file.unescaped);

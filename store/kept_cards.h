@@ -64,6 +64,7 @@ struct CardsLoad {
   size_t kept = 0;       // cards that found their record
   size_t dropped = 0;    // cards of another save whose record changed since: not attached
   size_t orphaned = 0;   // cards of records removed since
+  size_t reclaimed = 0;  // of the kept: cards whose record had lost its UID and took it back
   std::string set_aside;  // Damaged: where the file went
 };
 

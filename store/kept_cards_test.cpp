@@ -178,6 +178,43 @@ TEST_F(KeptCardsTest, AStopAtEveryStepOfAJobsSaveAttachesNoCardWrongly) {
   }
 }
 
+// A damaged index gives every record a UID of its own; the cards file is
+// whole, and each record that is what its card made takes the card's UID
+// back, with the card. A record changed since does not.
+TEST_F(KeptCardsTest, ADamagedIndexLosesNoCardOfARecordTheCardMade) {
+  write_file(kDataFileName, data_file({{"Adams"}, {"Baker"}, {"Carter"}, {"Adams"}}));
+  load_list(true);
+  ASSERT_TRUE(read_identity_texts());
+  // UIDs the cards came with, as an import gives them: none of them one
+  // the records' content would make.
+  for (uint16_t k = 1; k <= state.record_count; ++k) set_identity(k, "from-a-phone-" + std::to_string(k));
+  ASSERT_EQ(SaveResult::Saved, save_with_cards());
+  std::vector<std::string> uids;
+  for (uint16_t k = 1; k <= state.record_count; ++k) uids.push_back(record_uid(k));
+  release_list_lock();
+  load_list(true);
+  std::memcpy(record_slot(2)->city, "Dover", 5);  // Baker, changed since
+  ASSERT_EQ(SaveResult::Saved, save_list());      // as the full-screen program saves: the list and the index
+  write_file("QUORBEL.IDX", "QUORBEL IDENTITY 1 garbage\n");
+  unlink(path("QUORBEL.IBK").c_str());
+
+  CardsLoad load;
+  auto cards = cards_by_name(&load);
+  EXPECT_EQ(IdentityState::Damaged, last_identity_load().state);
+  EXPECT_EQ(CardsState::ByContent, load.state);
+  EXPECT_EQ(3u, load.reclaimed);
+  EXPECT_EQ(1u, load.orphaned);
+  EXPECT_EQ(card_of("Adams"), cards["Adams"]);
+  EXPECT_EQ(card_of("Carter"), cards["Carter"]);
+  EXPECT_EQ(0u, cards.count("Baker"));
+  std::vector<std::string> now;
+  for (uint16_t k = 1; k <= state.record_count; ++k) now.push_back(record_uid(k));
+  EXPECT_EQ(uids[0], now[0]);  // the two Adams, each its own, in order
+  EXPECT_NE(uids[1], now[1]);
+  EXPECT_EQ(uids[2], now[2]);
+  EXPECT_EQ(uids[3], now[3]);
+}
+
 // Runs a job's save in a child that stops dead at `checkpoint`, Baker's
 // first name and every card's text changed to `mark`.
 void stopped_save(const char* checkpoint, const char* mark) {
