@@ -239,14 +239,24 @@ std::string card_value_text(const CardProperty& property) {
 
 namespace {
 
+// Whether a physical line continues the one before in the middle of a
+// UTF-8 character (a blank or tab, then a byte that only follows another),
+// as some writers fold at 75 octets wherever that falls. Readers that
+// decode before they unfold cannot read it: such a property is folded anew.
+bool folded_inside_character(std::string_view line) {
+  return line.size() >= 2 && (line[0] == ' ' || line[0] == '\t') &&
+         (static_cast<unsigned char>(line[1]) & 0xC0) == 0x80;
+}
+
 // Whether `raw` is whole lines each ending in CR LF and at most 75 octets
-// long, the first not a continuation.
+// long, the first not a continuation and no fold inside a character.
 bool well_formed_lines(std::string_view raw) {
   if (raw.empty() || raw[0] == ' ' || raw[0] == '\t') return false;
   for (size_t at = 0; at < raw.size();) {
     size_t end = raw.find('\n', at);
     if (end == std::string_view::npos || end == at || raw[end - 1] != '\r' || end - 1 - at > 75) return false;
-    if (std::string_view(raw.data() + at, end - 1 - at).find('\r') != std::string_view::npos) return false;
+    std::string_view line(raw.data() + at, end - 1 - at);
+    if (line.find('\r') != std::string_view::npos || folded_inside_character(line)) return false;
     at = end + 1;
   }
   return true;
@@ -312,6 +322,7 @@ bool append_card_as_is(std::string_view raw, bool v4, std::string_view last_line
     at = end + 1;
     if (line.empty() || line.size() > 75 || line.find('\r') != std::string_view::npos) return false;
     if (line[0] == ' ' || line[0] == '\t') {
+      if (folded_inside_character(line)) return false;
       if (line.find(':') != std::string_view::npos) open_property = false;
       continue;
     }

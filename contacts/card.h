@@ -56,12 +56,13 @@ std::string card_value_text(const CardProperty& property);
 // The card as vCard 3.0 or 4.0 (`v4`), with `uid` as its UID when it has
 // none of its own. A property the program did not rewrite, of a card
 // already in that version, goes out as its own lines where they are
-// well-formed (CR LF ends, at most 75 octets): its bytes as read.
+// well-formed (CR LF ends, at most 75 octets, no fold inside a character):
+// its bytes as read.
 std::string card_text(const Card& card, bool v4, std::string_view uid);
 
 // A kept card that can go out as its own bytes: already in the version
 // asked for, every line ending in CR LF and at most 75 octets, no blank
-// line, N and FN there, a UID with a value or none, and none of Quorbel's
+// line, no fold inside a character, N and FN there, a UID with a value or none, and none of Quorbel's
 // own X-QUORBEL- properties. Appends it to `out` with `last_lines` (and
 // `uid` when it has none) before its END and gives true; false, with `out`
 // untouched, for any other card, which then goes through parse_card and

@@ -56,6 +56,9 @@ TEST(Card, KeptByteForByteAndWrittenAs30Or40) {
        "BEGIN:VCARD\r\nVERSION:4.0\r\nPHOTO:data:image/jpeg;base64,/9j/4AAQ\r\nUID:new-uid\r\nEND:VCARD\r\n"},
       {"BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;JPEG;ENCODING=BASE64:\r\n /9j/\r\n 4AAQ\r\n\r\nEND:VCARD\r\n", false,
        "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;TYPE=JPEG;ENCODING=b:/9j/4AAQ\r\nUID:new-uid\r\nEND:VCARD\r\n"},
+      // a fold inside a character: the property folded anew
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:M\xC3\r\n \xBCller\r\nEND:VCARD\r\n", false,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:M\xC3\xBCller\r\nUID:new-uid\r\nEND:VCARD\r\n"},
   };
   for (const Case& c : cases) {
     Card card = parsed(c.in);
@@ -202,6 +205,7 @@ TEST(Card, AsIsOnlyWhereTheWholePathGivesTheSameBytes) {
       with("X-ODD:\\n", "NOTE:" + std::string(80, 'a')),
       with("X-ODD:\\n\r\n", "X-ODD:\\n\r\n\r\n"),
       with("X-ODD:\\n", "NO-COLON"),
+      with("X-ODD:\\n", "X-ODD:M\xC3\r\n \xBCller"),
       card30 + "trailing",
   };
   for (const std::string& t : refused) {

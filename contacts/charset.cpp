@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "contacts/contact_reader.h"
 #include "platform/text.h"
 
 namespace {
@@ -66,9 +67,34 @@ const char* charset_name(Charset charset) {
   return "UTF-8";
 }
 
-bool is_utf8(std::string_view bytes) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const unsigned char* end = p + bytes.size();
+namespace {
+
+// What a byte that begins a multi-byte sequence says: how many bytes
+// follow it and the range the first of them must fall in (no overlong
+// forms, no surrogates, nothing past U+10FFFF). False for a byte that
+// begins none.
+inline bool lead_byte(unsigned char c, int& more, unsigned char& low, unsigned char& high) {
+  low = 0x80;
+  high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    more = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    more = 2;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    more = 3;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Where the well-formed UTF-8 from `p` ends: the first byte of the first
+// sequence that is not, or `end`.
+const unsigned char* first_malformed(const unsigned char* p, const unsigned char* end) {
   while (p < end) {
     // Runs of ASCII are by far the most common: take 32 bytes at a time,
     // then eight.
@@ -91,27 +117,68 @@ bool is_utf8(std::string_view bytes) {
       continue;
     }
     int more;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= more) return false;
-    if (p[1] < low || p[1] > high) return false;
+    unsigned char low, high;  // the allowed range of the second byte
+    if (!lead_byte(c, more, low, high)) return p;
+    if (end - p <= more) return p;
+    if (p[1] < low || p[1] > high) return p;
     for (int i = 2; i <= more; ++i)
-      if ((p[i] & 0xC0) != 0x80) return false;
+      if ((p[i] & 0xC0) != 0x80) return p;
     p += more + 1;
   }
+  return end;
+}
+
+// Moves `p` past a vCard fold that begins there: a line end as the reader
+// takes one (a line feed after any number of carriage returns, or one
+// carriage return in a file whose lines end in nothing else) and the blank
+// or tab that begins the line it continues. False when none begins there.
+bool skip_fold(const unsigned char*& p, const unsigned char* end, bool cr_lines) {
+  const unsigned char* at = p;
+  while (at < end && *at == '\r') ++at;
+  if (at < end && *at == '\n')
+    ++at;
+  else if (!cr_lines || at != p + 1)
+    return false;
+  if (at == end || (*at != ' ' && *at != '\t')) return false;
+  p = at + 1;
   return true;
+}
+
+// Past the character that begins at `p` with the folds inside it left out,
+// as unfolding joins it again; nullptr when it is malformed even so.
+const unsigned char* past_folded_character(const unsigned char* p, const unsigned char* end, bool cr_lines) {
+  int more;
+  unsigned char low, high;
+  if (!lead_byte(*p, more, low, high)) return nullptr;
+  ++p;
+  for (int i = 0; i < more; ++i) {
+    while (p < end && (*p == '\r' || *p == '\n'))
+      if (!skip_fold(p, end, cr_lines)) return nullptr;
+    if (p == end || *p < low || *p > high) return nullptr;
+    ++p;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return p;
+}
+
+// Whether the bytes from `bad`, the first of a malformed sequence, are
+// UTF-8 once the vCard lines of `bytes` are unfolded.
+bool folded_utf8_from(std::string_view bytes, const unsigned char* bad) {
+  const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
+  bool cr_lines = bytes.find('\n') == std::string_view::npos;
+  for (const unsigned char* p = bad; p != end; p = first_malformed(p, end)) {
+    p = past_folded_character(p, end, cr_lines);
+    if (p == nullptr) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view bytes) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  return first_malformed(p, p + bytes.size()) == p + bytes.size();
 }
 
 namespace {
@@ -139,13 +206,13 @@ void mac_line_ends(std::string& converted, std::string_view& text) {
   text = converted;
 }
 
-bool decoded(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
-             std::string& error);
+bool decoded(std::string_view bytes, ContactFormat format, std::string& converted, std::string_view& text,
+             Charset& found, std::string& error);
 
 }  // namespace
 
-bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
-                       std::string& error) {
+bool file_text_as_utf8(ContactFormat format, std::string_view bytes, std::string& converted, std::string_view& text,
+                       Charset& found, std::string& error) {
   if (bytes.empty()) {
     error = "the file is empty";
     return false;
@@ -156,15 +223,15 @@ bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::stri
     error = "UTF-16 text without a byte-order mark: save it as UTF-8, or as UTF-16 with a byte-order mark";
     return false;
   }
-  if (!decoded(bytes, converted, text, found, error)) return false;
+  if (!decoded(bytes, format, converted, text, found, error)) return false;
   mac_line_ends(converted, text);
   return true;
 }
 
 namespace {
 
-bool decoded(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
-             std::string& error) {
+bool decoded(std::string_view bytes, ContactFormat format, std::string& converted, std::string_view& text,
+             Charset& found, std::string& error) {
   converted.clear();
   if (bytes.size() >= 2 &&
       (static_cast<unsigned char>(bytes[0]) == 0xFF || static_cast<unsigned char>(bytes[0]) == 0xFE)) {
@@ -184,7 +251,13 @@ bool decoded(std::string_view bytes, std::string& converted, std::string_view& t
     }
   }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.remove_prefix(3);
-  if (is_utf8(bytes)) {
+  const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
+  const unsigned char* bad = first_malformed(reinterpret_cast<const unsigned char*>(bytes.data()), end);
+  // A vCard writer that folds at 75 octets may split a character between
+  // two lines; the file is UTF-8 still when unfolding joins it again.
+  if (bad == end ||
+      ((format == ContactFormat::Auto ? detect_contact_format(bytes) : format) == ContactFormat::Vcard &&
+       folded_utf8_from(bytes, bad))) {
     found = Charset::Utf8;
     text = bytes;
     return true;

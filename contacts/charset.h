@@ -13,6 +13,8 @@
 
 enum class Charset { Utf8, Utf16Le, Utf16Be, Windows1252 };
 
+enum class ContactFormat;  // contacts/reader_state.h
+
 const char* charset_name(Charset charset);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
@@ -20,12 +22,15 @@ bool is_utf8(std::string_view bytes);
 
 // The text of a whole file as UTF-8 without a byte-order mark: a view of
 // `bytes` themselves when they are UTF-8 already, else of `converted`.
-// `found` tells what it was. Old Macintosh line ends (a carriage return
+// `found` tells what it was. A file read as a vCard (`format`, or what
+// Auto finds in it) is UTF-8 when it is so once its folded lines are
+// joined: a fold may fall inside a character, and its bytes stay as they
+// are for the reader to join. Old Macintosh line ends (a carriage return
 // alone, with no line feed in the whole file) become line feeds. False,
 // with the reason a user can act on, for an empty file, for UTF-16 without
 // a byte-order mark and for UTF-16 that ends in half a character.
-bool file_text_as_utf8(std::string_view bytes, std::string& converted, std::string_view& text, Charset& found,
-                       std::string& error);
+bool file_text_as_utf8(ContactFormat format, std::string_view bytes, std::string& converted, std::string_view& text,
+                       Charset& found, std::string& error);
 
 // Bytes in the named character set (a vCard 2.1 CHARSET parameter) as UTF-8.
 // An unknown name is taken as UTF-8 when the bytes are, else Windows-1252.

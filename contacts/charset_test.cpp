@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "contacts/reader_state.h"
+
 TEST(Charset, DecidedFromTheBytes) {
   struct Case {
     std::string bytes;
@@ -24,15 +26,67 @@ TEST(Charset, DecidedFromTheBytes) {
     std::string converted, error;
     std::string_view out;
     Charset found;
-    ASSERT_TRUE(file_text_as_utf8(c.bytes, converted, out, found, error)) << c.bytes;
+    ASSERT_TRUE(file_text_as_utf8(ContactFormat::Auto, c.bytes, converted, out, found, error)) << c.bytes;
     EXPECT_EQ(c.charset, found) << c.bytes;
     EXPECT_EQ(c.utf8, out) << c.bytes;
   }
   std::string converted, error;
   std::string_view out;
   Charset found;
-  EXPECT_FALSE(file_text_as_utf8(std::string("\xFF\xFEh\0x", 5), converted, out, found, error));
+  EXPECT_FALSE(file_text_as_utf8(ContactFormat::Auto, std::string("\xFF\xFEh\0x", 5), converted, out, found, error));
   EXPECT_EQ("UTF-16 text ends in half a character", error);
+}
+
+// A card whose FN line is `fn`, its lines ended by `eol`.
+std::string card_with(const std::string& fn, const std::string& eol = "\r\n") {
+  return "BEGIN:VCARD" + eol + "VERSION:3.0" + eol + "FN:" + fn + eol + "END:VCARD" + eol;
+}
+
+TEST(Charset, FoldsInsideACharacterInAVcard) {
+  struct Case {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {card_with("M\xC3\r\n \xBCller"), true},  // ü
+      {card_with("M\xC3\n\t\xBCller"), true},
+      {card_with("M\xC3\r\r\n \xBCller"), true},  // CR CR LF, as iPhones end lines
+      {card_with("M\xC3\r \xBCller", "\r"), true},  // a file of CR line ends
+      {card_with("5 \xE2\r\n \x82\xAC"), true},      // €, split after its first byte
+      {card_with("5 \xE2\x82\n\t\xAC"), true},       // and after its second
+      {card_with("\xF0\x9F\r\n \x98\x80"), true},   // 😀
+      {card_with("\xF0\r\n \x9F\x98\n \x80"), true},  // two folds in one character
+      {card_with("caf\xC3\xA9\r\n \xC3\xA9t\xC3\xA9"), true},  // a fold between characters
+      // What a fold does not explain.
+      {card_with("M\xC3\r\n\xBCller"), false},      // a line end with no blank after it
+      {card_with("M\xC3\r\n\r\n \xBCller"), false},  // an empty line between
+      {card_with("M\xC3\r \xBCller"), false},        // a lone CR where lines end in LF
+      {card_with("M\xC3\r\n  \xBCller"), false},    // a second blank stays in the value
+      {card_with("M\xC3\r\n ller"), false},
+      {card_with("\xC0\r\n \xAF"), false},           // overlong
+      {card_with("\xED\r\n \xA0\x80"), false},       // a surrogate
+      {card_with("M\xC3\r\n \xBCller") + card_with("Andr\xE9"), false},  // Latin-1 in another card
+  };
+  for (const Case& c : cases) {
+    std::string converted, error;
+    std::string_view out;
+    Charset found;
+    ASSERT_TRUE(file_text_as_utf8(ContactFormat::Auto, c.bytes, converted, out, found, error)) << c.bytes;
+    EXPECT_EQ(c.utf8 ? Charset::Utf8 : Charset::Windows1252, found) << c.bytes;
+    if (c.utf8 && c.bytes.find('\n') != std::string::npos) {
+      EXPECT_EQ(c.bytes, out) << "the bytes stay as they are";
+    }
+    ASSERT_TRUE(file_text_as_utf8(ContactFormat::Vcard, c.bytes, converted, out, found, error));
+    EXPECT_EQ(c.utf8 ? Charset::Utf8 : Charset::Windows1252, found) << c.bytes;
+  }
+  // Only a vCard's lines are folded.
+  std::string converted, error;
+  std::string_view out;
+  Charset found;
+  std::string csv = "Name,Notes\r\nM\xC3\r\n \xBCller,x\r\n";
+  ASSERT_TRUE(file_text_as_utf8(ContactFormat::Auto, csv, converted, out, found, error));
+  EXPECT_EQ(Charset::Windows1252, found);
+  ASSERT_TRUE(file_text_as_utf8(ContactFormat::Csv, card_with("M\xC3\r\n \xBCller"), converted, out, found, error));
+  EXPECT_EQ(Charset::Windows1252, found);
 }
 
 TEST(Charset, NamedSetsAndUnknownOnes) {

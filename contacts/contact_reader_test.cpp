@@ -45,7 +45,7 @@ Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFor
   Outcome out;
   std::string converted, error;
   std::string_view text;
-  EXPECT_TRUE(file_text_as_utf8(bytes, converted, text, out.charset, error)) << error;
+  EXPECT_TRUE(file_text_as_utf8(format, bytes, converted, text, out.charset, error)) << error;
   ContactReader reader;
   if (!start_reading(reader, text, format)) {
     out.error = "line " + std::to_string(reader.error_line) + ": " + reader.error;

@@ -82,7 +82,7 @@ void read_all(const std::string& bytes, ContactFormat format) {
   std::string converted, error;
   std::string_view text;
   Charset charset;
-  if (!file_text_as_utf8(bytes, converted, text, charset, error)) return;
+  if (!file_text_as_utf8(format, bytes, converted, text, charset, error)) return;
   ContactReader reader;
   if (!start_reading(reader, text, format)) {
     EXPECT_GE(reader.error_line, 1);

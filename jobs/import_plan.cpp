@@ -121,7 +121,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
   std::string error;
   std::string_view text;
   Charset charset;
-  if (!file_text_as_utf8(file.bytes, converted, text, charset, error)) {
+  if (!file_text_as_utf8(settings.format, file.bytes, converted, text, charset, error)) {
     plan.error = file.name + ": " + error;
     return false;
   }

@@ -2,8 +2,8 @@
 in and comes out whole (read by vobject, value for value); an export split
 one file a card is listed by khard; files in the shapes real exports have
 (an iPhone's CR CR LF lines, a tel: URI with
-an extension, Android's own groups, vCard 2.1's quoted-printable, blanks
-around a value's parts, Google's and Android's own groups, category names
+an extension, Android's own groups, vCard 2.1's quoted-printable, lines
+folded inside a character, blanks around a value's parts, Google's and Android's own groups, category names
 that fall together when cut, CSV columns no one reads, every program's
 name for a postcode column) read right or are told, while Quorbel's own
 exports keep the blanks of the record's fields; a card whose UID the list
@@ -94,6 +94,23 @@ check(rc == 0, f"the user's category is one ({err})")
 for group in ("My Contacts", "Starred in Android"):
     rc, _, err = run("export", "--category", group, cwd=folder)
     check(rc == 2, f"Android's own group {group!r} is no category ({rc})")
+
+# A phone folds at 75 octets, inside a character as it may fall: the file
+# is UTF-8 once unfolded, and the export folds between characters.
+folder = run.folder("folded")
+rc, _, err = run("import", fixture("folded_inside_characters.vcf"), cwd=folder)
+check(rc == 0 and "2 contacts, vCard, UTF-8" in err, f"a file folded inside characters is UTF-8 ({rc}: {err})")
+hans, helene = ("M\u00fcller-L\u00fcdenscheidt", "Hans-J\u00fcrgen"), ("B\u00e9ranger", "H\u00e9l\u00e8ne")
+names = sorted((split_record(r)["last_name"], split_record(r)["first_name"]) for r in read_list(folder)[0])
+check(names == sorted((last.encode("cp437"), first.encode("cp437")) for last, first in (hans, helene)),
+      f"the names read whole: {names}")
+rc, out, err = run("export", cwd=folder)
+cards = {c.n.value.family: c for c in vobject.readComponents(out.decode("utf-8"))}
+check(set(cards) == {hans[0], helene[0]}, f"both cards out ({set(cards)})")
+if set(cards) == {hans[0], helene[0]}:
+    check(cards[helene[0]].fn.value == "H\u00e9l\u00e8ne B\u00e9ranger", f"FN out whole: {cards[helene[0]].fn.value}")
+    note = cards[hans[0]].note.value
+    check(note.endswith("Frau B\u00e4rbel am M\u00fcggelsee"), f"the card's note out whole: {note!r}")
 
 # The groups Google and Android give every contact are no categories, in
 # Google's CSV ("* myContacts ::: * starred") and in its vCards.
