@@ -60,6 +60,71 @@ bool is_binary_property(std::string_view name) {
          equals_ascii_nocase(name, "SOUND") || equals_ascii_nocase(name, "KEY");
 }
 
+// The parameters as the reader takes them (vcard_lines.h); the views they
+// hold (charset, omit_year) point into `line`.
+VcardParams params_as_read(const CardProperty& property, std::string& line) {
+  line = property.name;
+  if (!property.params.empty()) line.append(";").append(property.params);
+  line.append(":");
+  VcardParams params;
+  std::string_view name, value;
+  const char* end = take_property_name(line, name);
+  if (end != nullptr) split_params(line, end, params, value);
+  return params;
+}
+
+// What a property's value is to the escaping that 3.0 and 4.0 give text
+// and 2.1 does not. In 2.1 a ',' or a '\' stands for itself, a ';'
+// separates the components of a structured value (and "\;" is a ';' inside
+// a component), and a quoted-printable value may hold line breaks. In 3.0
+// and 4.0 a text value escapes ',' ';' '\' and line breaks, a structured
+// one keeping its separating ';' and a list its separating ','. Only the
+// properties below are known to hold text in every version; any other
+// (X- ones, binary values, URIs, dates, a TEL's number, where a ','
+// may be a dialling pause) goes as it is but for its line breaks, since an
+// escape there could change what it says. A "\;" stays one escaped ';' in
+// every kind: writers that escape ';' do it in any value, and the reader
+// takes it so.
+enum class TextKind : uint8_t { Other, Text, Structured, List };
+
+TextKind text_kind(std::string_view name) {
+  static constexpr struct {
+    const char* name;
+    TextKind kind;
+  } kKinds[] = {
+      {"ADR", TextKind::Structured}, {"CATEGORIES", TextKind::List}, {"EMAIL", TextKind::Text},
+      {"FN", TextKind::Text},        {"LABEL", TextKind::Text},      {"MAILER", TextKind::Text},
+      {"N", TextKind::Structured},   {"NICKNAME", TextKind::List},   {"NOTE", TextKind::Text},
+      {"ORG", TextKind::Structured}, {"ROLE", TextKind::Text},       {"TITLE", TextKind::Text},
+  };
+  for (const auto& k : kKinds)
+    if (equals_ascii_nocase(name, k.name)) return k.kind;
+  return TextKind::Other;
+}
+
+// A decoded value in 3.0's escaping: every line break as "\n", and, for a
+// 2.1 value of a known kind, what text escapes (see TextKind).
+void append_as_30_text(std::string_view text, TextKind kind, std::string& out) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.append("\\n");
+    } else if (kind == TextKind::Other) {
+      out.push_back(c);
+    } else if (c == '\\') {
+      bool semicolon = i + 1 < text.size() && text[i + 1] == ';';
+      out.append(semicolon ? "\\;" : "\\\\");
+      if (semicolon) ++i;
+    } else if ((c == ',' && kind != TextKind::List) || (c == ';' && kind != TextKind::Structured)) {
+      out.push_back('\\');
+      out.push_back(c);
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
 // How a property goes out: its parameters in 3.0's or 4.0's form, and its
 // value decoded from 2.1's encodings.
 struct OutProperty {
@@ -69,8 +134,8 @@ struct OutProperty {
 
 OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
   OutProperty out;
-  std::string types, charset, media;
-  bool quoted_printable = false, base64 = false;
+  std::string types, media;
+  bool base64 = false;
   auto add_param = [&out](std::string_view piece) {
     if (!out.params.empty()) out.params.push_back(';');
     out.params.append(piece);
@@ -81,13 +146,13 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
     std::string_view name = eq == std::string_view::npos ? std::string_view() : trim_blanks(t.substr(0, eq));
     std::string_view value = eq == std::string_view::npos ? t : trim_blanks(t.substr(eq + 1));
     bool encoding = equals_ascii_nocase(name, "ENCODING") || (name.empty() && from == VcardVersion::V21);
-    if (encoding && equals_ascii_nocase(value, "QUOTED-PRINTABLE")) {
-      quoted_printable = true;
+    if ((encoding || name.empty()) && equals_ascii_nocase(value, "QUOTED-PRINTABLE")) {
+      // the value is decoded below
     } else if (encoding && (equals_ascii_nocase(value, "BASE64") || equals_ascii_nocase(value, "B"))) {
       base64 = true;
     } else if (encoding && (equals_ascii_nocase(value, "8BIT") || equals_ascii_nocase(value, "7BIT"))) {
     } else if (equals_ascii_nocase(name, "CHARSET")) {
-      charset.assign(value);
+      // the value is UTF-8 below
     } else if (name.empty() && from == VcardVersion::V21) {
       if (!types.empty()) types.push_back(',');
       types.append(value);
@@ -104,28 +169,26 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
     else
       add_param("TYPE=" + types);
   }
-  std::string value = p.value;
-  if (!p.rewritten && (quoted_printable || !charset.empty())) {
-    std::string bytes;
-    if (quoted_printable)
-      decode_quoted_printable(value, bytes);
-    else
-      bytes = value;
-    value.clear();
-    std::string utf8;
-    if (charset.empty()) {
-      utf8 = bytes;
-    } else {
-      append_from_charset(bytes, charset, utf8);
+  std::string value;
+  if (p.rewritten) {
+    value = p.value;
+  } else {
+    // The value as the reader takes it: a quoted-printable one decoded and
+    // taken from its charset; any other is the file's text, which the
+    // import made UTF-8 (a card that came from elsewhere may hold other
+    // bytes: they are taken from its CHARSET).
+    std::string line, bytes, utf8;
+    const VcardParams read = params_as_read(p, line);
+    std::string_view text = p.value;
+    if (read.quoted_printable) {
+      append_quoted_printable_text(p.value, read.charset, bytes, utf8);
+      text = utf8;
+    } else if (!is_utf8(text)) {
+      append_from_charset(p.value, read.charset, utf8);
+      text = utf8;
     }
-    // A decoded line break is an escaped one in 3.0 and 4.0.
-    for (size_t i = 0; i < utf8.size(); ++i) {
-      if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-      if (utf8[i] == '\n' || utf8[i] == '\r')
-        value.append("\\n");
-      else
-        value.push_back(utf8[i]);
-    }
+    value.reserve(text.size());
+    append_as_30_text(text, from == VcardVersion::V21 ? text_kind(p.name) : TextKind::Other, value);
   }
   if (base64) {
     // Folded base64 may hold blanks; a 2.1 photo ends in an empty line.
@@ -203,7 +266,7 @@ std::string card_uid(const Card& card) {
   const CardProperty* p = find_card_property(card, "UID");
   if (p == nullptr) return std::string();
   std::string uid;
-  append_unescaped(trim_blanks(card_value_text(*p)), uid);
+  append_unescaped(trim_blanks(card_value_text(*p, card.version)), uid);
   return std::string(trim_blanks(uid));
 }
 
@@ -220,21 +283,16 @@ void set_card_uid(Card& card, std::string_view uid) {
 }
 
 VcardParams card_params(const CardProperty& property) {
-  std::string line = property.name;
-  if (!property.params.empty()) line.append(";").append(property.params);
-  line.append(":");
-  VcardParams params;
-  std::string_view name, value;
-  const char* end = take_property_name(line, name);
-  if (end != nullptr) split_params(line, end, params, value);
+  std::string line;
+  VcardParams params = params_as_read(property, line);
   params.charset = std::string_view();  // it pointed into `line`
   params.omit_year = std::string_view();
   return params;
 }
 
-std::string card_value_text(const CardProperty& property) {
+std::string card_value_text(const CardProperty& property, VcardVersion version) {
   if (property.rewritten) return property.value;
-  return converted(property, VcardVersion::V21, false).value;
+  return converted(property, version, false).value;
 }
 
 namespace {

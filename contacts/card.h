@@ -6,9 +6,10 @@
 //
 // Out, a card is written as vCard 3.0 or 4.0: folded at 75 octets, each line
 // ending in CR LF, with a UID always. A 2.1 card is converted on the way:
-// quoted-printable values decoded and taken from their CHARSET to UTF-8,
-// bare types ("TEL;HOME;VOICE") written as TYPE=, ENCODING=BASE64 as b (3.0)
-// or a data: URI (4.0).
+// quoted-printable values decoded and taken from their charset to UTF-8 as
+// the reader takes them, text values escaped as 3.0 escapes them, bare
+// types ("TEL;HOME;VOICE") written as TYPE=, ENCODING=BASE64 as b (3.0) or
+// a data: URI (4.0).
 #ifndef QUORBEL_CONTACTS_CARD_H
 #define QUORBEL_CONTACTS_CARD_H
 
@@ -49,9 +50,11 @@ void set_card_uid(Card& card, std::string_view uid);
 // CHARSET); `value` is left as it is.
 VcardParams card_params(const CardProperty& property);
 
-// A property's value as text: decoded from quoted-printable and its charset
-// when it is so encoded, still escaped as vCard text.
-std::string card_value_text(const CardProperty& property);
+// A property's value as UTF-8 text in 3.0's escaping, the card being in
+// `version`: decoded from quoted-printable and its charset when it is so
+// encoded, as the reader decodes it, and a 2.1 value escaped as 3.0
+// escapes it (card.cpp tells which properties are text).
+std::string card_value_text(const CardProperty& property, VcardVersion version);
 
 // The card as vCard 3.0 or 4.0 (`v4`), with `uid` as its UID when it has
 // none of its own. A property the program did not rewrite, of a card

@@ -31,9 +31,9 @@ std::string field_utf8(const char (&field)[N]) {
 
 // A property's value in 3.0's escaping, its 2.1 encodings undone, ready to
 // be written anew.
-void make_rewritable(CardProperty& p) {
+void make_rewritable(CardProperty& p, VcardVersion version) {
   if (p.rewritten) return;
-  p.value = card_value_text(p);
+  p.value = card_value_text(p, version);
   std::string kept;
   size_t start = 0;
   bool quoted = false;
@@ -106,7 +106,7 @@ void set_single(Card& card, const char* name, const std::string& escaped) {
     if (!escaped.empty()) add_property(card, name, "").value = escaped;
     return;
   }
-  make_rewritable(*p);
+  make_rewritable(*p, card.version);
   p->value = escaped;
   remove_properties(card, name, static_cast<size_t>(p - card.properties.data()) + 1);
 }
@@ -120,7 +120,7 @@ long chosen(const Card& card, bool address) {
   for (size_t i = 0; i < card.properties.size(); ++i) {
     const CardProperty& p = card.properties[i];
     if (!equals_ascii_nocase(p.name, address ? "ADR" : "TEL")) continue;
-    std::string text = card_value_text(p);
+    std::string text = card_value_text(p, card.version);
     bool empty = true;
     for (char c : text)
       if (c != ';' && c != ' ' && c != '\t') empty = false;
@@ -158,7 +158,7 @@ void merge_name(Card& card, const AddressRecord& base, const AddressRecord& r, i
     n->value = ";;;;";
     last = first = middle = true;
   }
-  make_rewritable(*n);
+  make_rewritable(*n, card.version);
   std::vector<std::string> parts = components(n->value, 5);
   if (last) parts[0] = escape_card_text(field_utf8(r.last_name));
   if (first) parts[1] = escape_card_text(field_utf8(r.first_name));
@@ -185,7 +185,7 @@ void merge_address(Card& card, const AddressRecord& base, const AddressRecord& r
     street = city = region = postcode = true;
   }
   CardProperty& adr = card.properties[static_cast<size_t>(k)];
-  make_rewritable(adr);
+  make_rewritable(adr, card.version);
   std::vector<std::string> parts = components(adr.value, 7);
   if (street) {
     parts[0].clear();
@@ -213,7 +213,7 @@ void merge_phone(Card& card, const AddressRecord& base, const AddressRecord& r, 
     return;
   }
   CardProperty& tel = card.properties[static_cast<size_t>(k)];
-  make_rewritable(tel);  // a tel: URI's VALUE=uri goes: the number is text now
+  make_rewritable(tel, card.version);  // a tel: URI's VALUE=uri goes: the number is text now
   tel.value = number;
 }
 
@@ -235,7 +235,7 @@ void merge_categories(Card& card, const AddressRecord& base, const AddressRecord
   std::vector<std::string> names;
   for (const CardProperty& p : card.properties) {
     if (!equals_ascii_nocase(p.name, "CATEGORIES")) continue;
-    std::string value = card_value_text(p);
+    std::string value = card_value_text(p, card.version);
     std::string_view rest = value;
     while (rest.data() != nullptr) {
       std::string raw(next_component(rest, ',').raw);

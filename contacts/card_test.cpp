@@ -7,7 +7,10 @@
 #include <string>
 
 #include "contacts/card_merge.h"
+#include "contacts/charset.h"
+#include "contacts/contact_reader.h"
 #include "contacts/contact_writer.h"
+#include "contacts/vcard_values.h"
 
 namespace {
 
@@ -64,6 +67,80 @@ TEST(Card, KeptByteForByteAndWrittenAs30Or40) {
     Card card = parsed(c.in);
     EXPECT_EQ(c.out, card_text(card, c.v4, "new-uid")) << c.in;
   }
+}
+
+// A 2.1 card's values going out as 3.0 or 4.0: their text as the reader
+// takes it, always UTF-8, escaped as 3.0 escapes text, and only once.
+TEST(Card, Version21ValuesConvertedAsRead) {
+  struct Case {
+    const char* in;   // a 2.1 property
+    const char* out;  // it in 3.0 and 4.0
+  } cases[] = {
+      // quoted-printable without CHARSET: UTF-8 when it is that, else
+      // Windows-1252, whatever the card's other properties are
+      {"N;ENCODING=QUOTED-PRINTABLE:Ren=E9;Jos=E9", "N:Ren\xC3\xA9;Jos\xC3\xA9"},
+      {"FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Jos=C3=A9 Ren=C3=A9", "FN:Jos\xC3\xA9 Ren\xC3\xA9"},
+      {"NOTE;QUOTED-PRINTABLE:Jos=C3=A9", "NOTE:Jos\xC3\xA9"},
+      {"NOTE;QUOTED-PRINTABLE:=80 5", "NOTE:\xE2\x82\xAC 5"},
+      {"NOTE;CHARSET=UTF-8;QUOTED-PRINTABLE:caf=E9", "NOTE:caf\xC3\xA9"},
+      {"NOTE;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:caf=E9", "NOTE:caf\xC3\xA9"},
+      // any other value is the file's text: UTF-8 stays as it is, whatever
+      // its CHARSET says; other bytes are taken from it
+      {"NOTE;CHARSET=ISO-8859-1:caf\xC3\xA9", "NOTE:caf\xC3\xA9"},
+      {"NOTE;CHARSET=ISO-8859-1:caf\xE9", "NOTE:caf\xC3\xA9"},
+      // text: ',' ';' '\' and line breaks escaped; "\;" is one ';'
+      {"NOTE:Call after 5, not before", "NOTE:Call after 5\\, not before"},
+      {"TITLE:Director, Sales", "TITLE:Director\\, Sales"},
+      {"NOTE;ENCODING=QUOTED-PRINTABLE:a, b=0D=0Ac; d", "NOTE:a\\, b\\nc\\; d"},
+      {"NOTE:C:\\temp\\, x\\;y", "NOTE:C:\\\\temp\\\\\\, x\\;y"},
+      // structured: ';' separates
+      {"ORG:Acme, Inc.;Sales", "ORG:Acme\\, Inc.;Sales"},
+      {"N:O\\;Neil, Jr.;Pat", "N:O\\;Neil\\, Jr.;Pat"},
+      {"ADR;HOME:;;1 Main St\\; Apt 2;Springfield", "ADR;TYPE=HOME:;;1 Main St\\; Apt 2;Springfield"},
+      // lists: ',' separates
+      {"CATEGORIES:Golf,Work; Home", "CATEGORIES:Golf,Work\\; Home"},
+      // values of no known text kind as they are, but for their line breaks
+      {"TEL;WORK:555,123", "TEL;TYPE=WORK:555,123"},
+      {"URL:http://example.org/a,b;c", "URL:http://example.org/a,b;c"},
+      {"X-ODD;QUOTED-PRINTABLE:a,b\\c;d=0D=0Ae", "X-ODD:a,b\\c;d\\ne"},
+  };
+  for (const Case& c : cases) {
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:2.1\r\n") + c.in + "\r\nEND:VCARD\r\n";
+    for (bool v4 : {false, true}) {
+      std::string out = card_text(parsed(card), v4, "u");
+      EXPECT_EQ(std::string("BEGIN:VCARD\r\nVERSION:") + (v4 ? "4.0" : "3.0") + "\r\n" + c.out +
+                    "\r\nUID:u\r\nEND:VCARD\r\n",
+                out)
+          << c.in;
+      EXPECT_TRUE(is_utf8(out)) << c.in;
+    }
+  }
+
+  // The record's note is the card's, as the reader took it.
+  for (const char* note : {"NOTE;QUOTED-PRINTABLE:Ren=E9", "NOTE;QUOTED-PRINTABLE:Ren=C3=A9 =80",
+                           "NOTE;CHARSET=UTF-8;QUOTED-PRINTABLE:Ren=E9",
+                           "NOTE;CHARSET=KOI8-R;QUOTED-PRINTABLE:=F0=C1"}) {
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\n") + note + "\r\nEND:VCARD\r\n";
+    ContactReader reader;
+    Contact contact;
+    ASSERT_TRUE(start_reading(reader, card, ContactFormat::Vcard));
+    ASSERT_EQ(ReadStep::Contact, read_contact(reader, contact));
+    const Card kept = parsed(card);
+    std::string text;
+    append_unescaped(card_value_text(kept.properties[1], kept.version), text);
+    EXPECT_EQ(contact.note, text) << note;
+  }
+
+  // A changed name writes N anew: its other parts escaped once.
+  Card card = parsed("BEGIN:VCARD\r\nVERSION:2.1\r\nN:O\\;Neil, Jr.;Pat;;\r\nFN:Pat\r\nEND:VCARD\r\n");
+  AddressRecord base{};
+  put(base.last_name, "O;Neil, Jr.");
+  put(base.first_name, "Pat");
+  AddressRecord now = base;
+  put(now.first_name, "Jo");
+  merge_record_into_card(card, base, now, CategoryTable{});
+  EXPECT_EQ("BEGIN:VCARD\r\nVERSION:3.0\r\nN:O\\;Neil\\, Jr.;Jo;;;\r\nFN:Jo O\\;Neil\\, Jr.\r\nUID:u\r\nEND:VCARD\r\n",
+            card_text(card, false, "u"));
 }
 
 TEST(Card, UidReadAndSet) {

@@ -19,8 +19,8 @@ std::string plain(std::string_view text) {
 }
 
 // A value's components (split at `separator`, unescaped), decoded.
-std::vector<std::string> components(const CardProperty& p, char separator) {
-  std::string text = card_value_text(p);
+std::vector<std::string> components(const CardProperty& p, VcardVersion version, char separator) {
+  std::string text = card_value_text(p, version);
   std::string_view rest = text;
   std::vector<std::string> parts;
   while (rest.data() != nullptr) {
@@ -33,9 +33,9 @@ std::vector<std::string> components(const CardProperty& p, char separator) {
 }
 
 // The text of a value: unescaped, its lines apart.
-std::vector<std::string> value_lines(const CardProperty& p) {
+std::vector<std::string> value_lines(const CardProperty& p, VcardVersion version) {
   std::string text;
-  append_unescaped(card_value_text(p), text);
+  append_unescaped(card_value_text(p, version), text);
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
@@ -105,8 +105,8 @@ std::string type_words(const CardProperty& p) {
 }
 
 // Apple's label of a group: "_$!<HomePage>!$_" as "home page", another as it is.
-std::string apple_label(const CardProperty& p) {
-  std::vector<std::string> lines = value_lines(p);
+std::string apple_label(const CardProperty& p, VcardVersion version) {
+  std::vector<std::string> lines = value_lines(p, version);
   if (lines.empty()) return "";
   std::string text = lines[0];
   if (text.size() > 8 && text.compare(0, 4, "_$!<") == 0 && text.compare(text.size() - 4, 4, ">!$_") == 0) {
@@ -169,7 +169,8 @@ using GroupLabels = std::map<std::string, std::string>;
 GroupLabels group_labels(const Card& card) {
   GroupLabels labels;
   for (const CardProperty& p : card.properties) {
-    if (!p.group.empty() && equals_ascii_nocase(p.name, "X-ABLABEL")) labels[ascii_lowered(p.group)] = apple_label(p);
+    if (!p.group.empty() && equals_ascii_nocase(p.name, "X-ABLABEL"))
+      labels[ascii_lowered(p.group)] = apple_label(p, card.version);
   }
   return labels;
 }
@@ -195,7 +196,7 @@ std::vector<ShownProperty> shown_properties(const Card& card) {
     s.label = plain_label(p.name);
     if (equals_ascii_nocase(p.name, "N")) {
       static const char* const parts[] = {"Last name", "First name", "Middle name", "Name prefix", "Name suffix"};
-      std::vector<std::string> c = components(p, ';');
+      std::vector<std::string> c = components(p, card.version, ';');
       for (size_t k = 0; k < c.size() && k < 5; ++k) {
         std::string v = plain(c[k]);
         if (!v.empty()) shown.push_back(ShownProperty{parts[k], {v}});
@@ -204,12 +205,13 @@ std::vector<ShownProperty> shown_properties(const Card& card) {
     }
     if (equals_ascii_nocase(p.name, "ADR")) {
       // PO box, extended address, street; city, region, postcode; country.
-      std::vector<std::string> c = components(p, ';');
+      std::vector<std::string> c = components(p, card.version, ';');
       c.resize(7);
       std::string street_lines;
       for (size_t k : {size_t{2}, size_t{1}, size_t{0}}) {
         std::string part = k == 0 && all_digits(trim_blanks(c[0])) ? "PO Box " + c[0] : c[k];
-        for (const std::string& line : value_lines(CardProperty{"", "", "", escape_card_text(part), true, ""})) {
+        CardProperty written{"", "", "", escape_card_text(part), true, ""};
+        for (const std::string& line : value_lines(written, card.version)) {
           s.lines.push_back(line);
         }
       }
@@ -221,11 +223,11 @@ std::vector<ShownProperty> shown_properties(const Card& card) {
       if (!plain(c[6]).empty()) s.lines.push_back(plain(c[6]));
     } else if (equals_ascii_nocase(p.name, "ORG")) {
       std::string line;
-      for (const std::string& part : components(p, ';')) join(line, part, ", ");
+      for (const std::string& part : components(p, card.version, ';')) join(line, part, ", ");
       if (!line.empty()) s.lines.push_back(line);
     } else if (equals_ascii_nocase(p.name, "CATEGORIES") || equals_ascii_nocase(p.name, "NICKNAME")) {
       std::string line;
-      for (const std::string& part : components(p, ',')) join(line, part, ", ");
+      for (const std::string& part : components(p, card.version, ',')) join(line, part, ", ");
       if (!line.empty()) s.lines.push_back(line);
     } else if (is_binary(p)) {
       std::string_view value = trim_blanks(p.value);
@@ -236,7 +238,7 @@ std::vector<ShownProperty> shown_properties(const Card& card) {
         s.lines.push_back("(" + size_text(value.size() / 4 * 3) + ")");
       }
     } else {
-      s.lines = value_lines(p);
+      s.lines = value_lines(p, card.version);
     }
     if (s.lines.empty()) continue;
     if (!type.empty()) s.label += " (" + type + ")";
@@ -250,7 +252,7 @@ std::vector<CardEmail> card_emails(const Card& card) {
   std::vector<CardEmail> emails;
   for (const CardProperty& p : card.properties) {
     if (!equals_ascii_nocase(p.name, "EMAIL")) continue;
-    std::vector<std::string> lines = value_lines(p);
+    std::vector<std::string> lines = value_lines(p, card.version);
     if (lines.empty()) continue;
     std::string address = lines[0];
     if (starts_nocase(address, "mailto:")) address.erase(0, 7);
@@ -262,7 +264,7 @@ std::vector<CardEmail> card_emails(const Card& card) {
 std::string card_full_name(const Card& card) {
   const CardProperty* fn = find_card_property(card, "FN");
   if (fn == nullptr) return "";
-  std::vector<std::string> lines = value_lines(*fn);
+  std::vector<std::string> lines = value_lines(*fn, card.version);
   std::string name;
   for (const std::string& line : lines) join(name, line, " ");
   return name;

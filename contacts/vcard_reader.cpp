@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "contacts/charset.h"
 #include "contacts/text_util.h"
 #include "contacts/vcard_lines.h"
 #include "contacts/vcard_properties.h"
@@ -39,9 +38,8 @@ void take_value(ContactReader& r, const VcardProperty& property, const VcardPara
                 bool stable, Contact& c) {
   if (params.base64) return;
   if (params.quoted_printable) {
-    decode_quoted_printable(value, r.scratch);
     r.value.clear();
-    append_from_charset(r.scratch, params.charset, r.value);
+    append_quoted_printable_text(value, params.charset, r.scratch, r.value);
     value = r.value;
     stable = false;
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "contacts/charset.h"
+
 namespace {
 
 int hex_digit(char c) {
@@ -26,6 +28,12 @@ void decode_quoted_printable(std::string_view text, std::string& out) {
     }
     out.push_back(text[i]);
   }
+}
+
+void append_quoted_printable_text(std::string_view value, std::string_view charset, std::string& bytes,
+                                  std::string& utf8) {
+  decode_quoted_printable(value, bytes);
+  append_from_charset(bytes, charset, utf8);
 }
 
 void append_unescaped(std::string_view text, std::string& out) {

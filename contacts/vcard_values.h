@@ -15,6 +15,13 @@
 // after it stands for itself.
 void decode_quoted_printable(std::string_view text, std::string& out);
 
+// A quoted-printable value as UTF-8, appended to `utf8`: decoded into
+// `bytes`, then taken from its CHARSET (append_from_charset; without one,
+// UTF-8 when the bytes are that, else Windows-1252). What the reader makes
+// of such a value, and what a 2.1 card's conversion writes of it.
+void append_quoted_printable_text(std::string_view value, std::string_view charset, std::string& bytes,
+                                  std::string& utf8);
+
 // The raw next component of a value, up to a separator that no backslash
 // escapes; `rest` moves past it, and is null after the last. `escaped`
 // tells whether it holds an escape at all, from the same pass.

@@ -2,8 +2,10 @@
 in and comes out whole (read by vobject, value for value); an export split
 one file a card is listed by khard; files in the shapes real exports have
 (an iPhone's CR CR LF lines, a tel: URI with
-an extension, Android's own groups, vCard 2.1's quoted-printable, lines
-folded inside a character, blanks around a value's parts, Google's and Android's own groups, category names
+an extension, Android's own groups, vCard 2.1's quoted-printable, its
+charsets value by value and its unescaped commas, lines folded inside a
+character, blanks around a value's parts, Google's and Android's own
+groups, category names
 that fall together when cut, CSV columns no one reads, every program's
 name for a postcode column) read right or are told, while Quorbel's own
 exports keep the blanks of the record's fields; a card whose UID the list
@@ -112,6 +114,21 @@ if set(cards) == {hans[0], helene[0]}:
     note = cards[hans[0]].note.value
     check(note.endswith("Frau B\u00e4rbel am M\u00fcggelsee"), f"the card's note out whole: {note!r}")
 
+# 2.1's text goes out in 3.0's and 4.0's escaping, and in UTF-8 value by
+# value: an N in quoted-printable without a charset beside an FN in UTF-8.
+folder = run.folder("v21")
+rc, _, err = run("import", fixture("v21_escapes.vcf"), cwd=folder)
+check(rc == 0, f"the 2.1 card imports ({rc}: {err})")
+for fmt in ("vcard", "vcard4"):
+    rc, out, err = run("export", "--format", fmt, cwd=folder)
+    c = vobject.readOne(out.decode("utf-8"))
+    check((c.n.value.family, c.n.value.given, c.fn.value) == ("Ren\u00e9", "Jos\u00e9", "Jos\u00e9 Ren\u00e9"),
+          f"{fmt}: the names in UTF-8 ({c.n.value!r}, {c.fn.value!r})")
+    check(c.org.value == ["Acme, Inc.", "Sales"], f"{fmt}: ORG's two parts ({c.org.value!r})")
+    check(c.title.value == "Director, Sales", f"{fmt}: TITLE whole ({c.title.value!r})")
+    notes = [n.value for n in c.contents.get("note", [])]
+    check(notes == ["Call after 5, not before", "a, b\nc; d"], f"{fmt}: the notes whole ({notes!r})")
+
 # The groups Google and Android give every contact are no categories, in
 # Google's CSV ("* myContacts ::: * starred") and in its vCards.
 folder = run.folder("groups")
@@ -187,7 +204,7 @@ for fmt in ("vcard", "vcard4", "csv"):
 khard = subprocess.run(["sh", "-c", "command -v khard"], capture_output=True, text=True).stdout.strip()
 if khard:
     book = run.folder("book")
-    for folder_name in ("phone", "shapes"):
+    for folder_name in ("phone", "shapes", "v21"):
         rc, out, err = run("export", cwd=run.folder(folder_name))
         for i, card in enumerate(out.decode("utf-8").split("BEGIN:VCARD\r\n")[1:]):
             with open(os.path.join(book, f"{folder_name}-{i}.vcf"), "w", encoding="utf-8", newline="") as f:
@@ -200,7 +217,7 @@ if khard:
                        timeout=120)
     check(p.returncode == 0, f"khard runs ({p.returncode}: {p.stderr})")
     check("UID" not in p.stderr, f"khard finds every UID ({p.stderr})")
-    for name in ("Walker", "Crlf", "M\u00fcller"):
+    for name in ("Walker", "Crlf", "M\u00fcller", "Ren\u00e9"):
         check(name in p.stdout, f"khard lists {name} ({p.stdout})")
 else:
     print("khard is not installed: its check is left out")
