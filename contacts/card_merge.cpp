@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "contacts/birthday.h"
+#include "contacts/categories.h"
 #include "contacts/contact.h"
 #include "contacts/contact_writer.h"
 #include "contacts/map_record.h"
@@ -144,33 +146,54 @@ long chosen(const Card& card, bool address) {
   return static_cast<long>(at[address ? chosen_address(addresses) : chosen_phone(phones)]);
 }
 
+// The formatted name of a structured one (its components escaped as in
+// N): prefix, given, additional names, family name and suffix, in that
+// order, a blank between; a component's several values (split at ','), a
+// blank between them too.
+std::string formatted_name(const std::vector<std::string>& n) {
+  std::string formatted, text;
+  for (size_t k : {3, 1, 2, 0, 4}) {
+    std::string_view rest = n[k];
+    while (rest.data() != nullptr) {
+      text.clear();
+      append_unescaped(next_component(rest, ',').raw, text);
+      std::string_view one = trim_blanks(text);
+      if (one.empty()) continue;
+      if (!formatted.empty()) formatted.push_back(' ');
+      formatted.append(one);
+    }
+  }
+  return formatted;
+}
+
 void merge_name(Card& card, const AddressRecord& base, const AddressRecord& r, int& written) {
-  // vCard 3.0 asks for N and FN: a card without either takes the record's
-  // names whole.
-  const bool whole = find_card_property(card, "N") == nullptr || find_card_property(card, "FN") == nullptr;
-  bool last = whole || changed(base.last_name, r.last_name), first = whole || changed(base.first_name, r.first_name),
-       middle = whole || changed(base.middle_name, r.middle_name);
-  if (!last && !first && !middle) return;
+  bool last = changed(base.last_name, r.last_name), first = changed(base.first_name, r.first_name),
+       middle = changed(base.middle_name, r.middle_name);
+  const bool renamed = last || first || middle;
+  // vCard 3.0 asks for N and FN. A card without N had the record's names
+  // read from its FN: all three make a new N.
   CardProperty* n = find_card_property(card, "N");
   if (n == nullptr) {
-    // The record's names came from FN: all three go into a new N.
     n = &add_property(card, "N", "");
     n->value = ";;;;";
     last = first = middle = true;
   }
-  make_rewritable(*n, card.version);
-  std::vector<std::string> parts = components(n->value, 5);
-  if (last) parts[0] = escape_card_text(field_utf8(r.last_name));
-  if (first) parts[1] = escape_card_text(field_utf8(r.first_name));
-  if (middle) parts[2] = escape_card_text(field_utf8(r.middle_name));
-  n->value = joined(parts);
-  std::string formatted;
-  for (std::string part : {field_utf8(r.first_name), field_utf8(r.middle_name), field_utf8(r.last_name)}) {
-    if (part.empty()) continue;
-    if (!formatted.empty()) formatted.push_back(' ');
-    formatted.append(part);
+  const bool has_formatted = find_card_property(card, "FN") != nullptr;
+  if (!last && !first && !middle && has_formatted) return;
+  std::vector<std::string> parts;
+  if (last || first || middle) {
+    make_rewritable(*n, card.version);
+    parts = components(n->value, 5);
+    if (last) parts[0] = escape_card_text(field_utf8(r.last_name));
+    if (first) parts[1] = escape_card_text(field_utf8(r.first_name));
+    if (middle) parts[2] = escape_card_text(field_utf8(r.middle_name));
+    n->value = joined(parts);
+  } else {
+    parts = components(card_value_text(*n, card.version), 5);
   }
-  set_single(card, "FN", escape_card_text(formatted));
+  // A new FN follows N: the card's own values of the parts the record did
+  // not change. The card's FN stands while no name changed.
+  if (renamed || !has_formatted) set_single(card, "FN", escape_card_text(formatted_name(parts)));
   written += last + first + middle;
 }
 
@@ -230,9 +253,14 @@ void merge_categories(Card& card, const AddressRecord& base, const AddressRecord
                       int& written) {
   if (base.categories == r.categories) return;
   ++written;
-  // The card's names that no category of the list holds (a phone's own
-  // groups) stay; the list's are the record's.
+  // Each of the card's names stands for the slot the import filed it
+  // under: it stays, in its whole spelling and its place, while the record
+  // is in that category, and goes when the record left it. A name the list
+  // files under no slot (a phone's own groups, one that found no slot)
+  // stays. A category the card names nowhere is added by the list's name.
   std::vector<std::string> names;
+  CategoryMask named = 0;
+  std::string pc;
   for (const CardProperty& p : card.properties) {
     if (!equals_ascii_nocase(p.name, "CATEGORIES")) continue;
     std::string value = card_value_text(p, card.version);
@@ -243,14 +271,15 @@ void merge_categories(Card& card, const AddressRecord& base, const AddressRecord
       append_unescaped(raw, name);
       std::string_view trimmed = trim_blanks(name);
       if (trimmed.empty()) continue;
-      bool listed = false;
-      for (int k = 0; k < kCategoryCount; ++k)
-        if (table.names[k][0] != 0 && equals_ascii_nocase(utf8_text(field_text(table.names[k])), trimmed)) listed = true;
-      if (!listed) names.push_back(escape_card_text(trimmed));
+      std::optional<std::string_view> filed = filed_category_name(trimmed, pc);
+      int k = filed ? named_category_slot(table, *filed) : -1;
+      if (k >= 0 && (r.categories & (1u << k)) == 0) continue;
+      if (k >= 0) named = static_cast<CategoryMask>(named | 1u << k);
+      names.push_back(escape_card_text(trimmed));
     }
   }
   for (int k = 0; k < kCategoryCount; ++k)
-    if ((r.categories & (1u << k)) != 0 && table.names[k][0] != 0)
+    if ((r.categories & ~named & (1u << k)) != 0 && table.names[k][0] != 0)
       names.push_back(escape_card_text(utf8_text(field_text(table.names[k]))));
   std::string value;
   for (const std::string& n : names) {

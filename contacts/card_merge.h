@@ -8,6 +8,8 @@
 //
 // The fields and what each writes when it changed:
 //   last, first, middle name  N's family, given and additional names, and FN
+//                             made anew of N's five parts (the card's own
+//                             values of those the record did not change)
 //   address                   the chosen ADR's street (its PO box and
 //                             extended address go: the record's street held them)
 //   city, state, zip code     the chosen ADR's city, region and postal code
@@ -15,8 +17,10 @@
 //   birthday                  BDAY for a date; other text in X-QUORBEL-BIRTHDAY,
 //                             with BDAY too when it reads as a US date
 //   notes                     NOTE (every NOTE of the card, as the record joined them)
-//   categories                CATEGORIES: the names of the record's categories,
-//                             and the card's names that no category of the list holds
+//   categories                CATEGORIES: the card's names of the categories the
+//                             record is in (a name stands for the slot an import
+//                             files it under) and those no slot holds, as they
+//                             were; the list's names of the record's other ones
 // The chosen ADR and TEL are the ones the import chose (map_record.h's rule).
 //
 // This is what an export writes for a record with a kept card, and what a
@@ -28,8 +32,8 @@
 #include "store/record.h"
 
 // Writes into `card` the fields of `current` that differ from `base` (and
-// the names, N and FN, into a card that lacks either); the category names
-// come from `table`. Gives how many fields it wrote.
+// N and FN into a card that lacks either: N of the record's names, FN of
+// N); the category names come from `table`. Gives how many fields it wrote.
 int merge_record_into_card(Card& card, const AddressRecord& base, const AddressRecord& current,
                            const CategoryTable& table);
 

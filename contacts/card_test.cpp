@@ -7,9 +7,12 @@
 #include <string>
 
 #include "contacts/card_merge.h"
+#include "contacts/categories.h"
 #include "contacts/charset.h"
+#include "contacts/contact.h"
 #include "contacts/contact_reader.h"
 #include "contacts/contact_writer.h"
+#include "contacts/map_record.h"
 #include "contacts/vcard_values.h"
 
 namespace {
@@ -26,6 +29,31 @@ template <size_t N>
 void put(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
   std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+
+// The record an import makes of a card, its categories filed in `table`,
+// as the base the card is kept with.
+AddressRecord imported(const std::string& text, CategoryTable& table) {
+  ContactReader reader;
+  Contact contact;
+  MappedContact mapped;
+  AddressRecord record{};
+  EXPECT_TRUE(start_reading(reader, text, ContactFormat::Vcard));
+  EXPECT_EQ(ReadStep::Contact, read_contact(reader, contact));
+  map_contact(contact, record, mapped);
+  record.categories = categories_by_name(contact, table, mapped);
+  return record;
+}
+
+// The card's lines that begin with `name` and a colon, one after the other.
+std::string lines_of(const Card& card, const std::string& name) {
+  std::string text = card_text(card, false, "unused"), out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at) + 2;
+    if (text.compare(at, name.size() + 1, name + ":") == 0) out.append(text, at, end - at);
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace
@@ -192,7 +220,7 @@ TEST(CardMerge, OnlyChangedFieldsAreWritten) {
        "item2.ADR;TYPE=HOME:;;3 New St;Winchester;Hants;SO21 6UH;UK\r\n"},
       {"first name", [](AddressRecord& r) { put(r.first_name, "Jack"); },
        "N:Smith-Longname-Beyond-Twenty;John;Q;Dr.;\r\nFN:Dr. John Q Smith\r\n",
-       "N:Smith-Longname-Beyond-Twenty;Jack;Q;Dr.;\r\nFN:Jack Q Smith-Longname-Beyon\r\n"},
+       "N:Smith-Longname-Beyond-Twenty;Jack;Q;Dr.;\r\nFN:Dr. Jack Q Smith-Longname-Beyond-Twenty\r\n"},
       {"phone (the home one)", [](AddressRecord& r) { put(r.phone_number, "01962 111"); },
        "TEL;TYPE=HOME:+44 1962 000000\r\n", "TEL;TYPE=HOME:01962 111\r\n"},
       {"birthday typed in US order", [](AddressRecord& r) { put(r.birthday, "3/16/1960"); },
@@ -320,4 +348,94 @@ TEST(CardMerge, UntouchedPropertiesKeepTheirBytes) {
   Card same = parsed(card);
   merge_record_into_card(same, base, base, table);
   EXPECT_EQ(card, card_text(same, false, "unused"));
+}
+
+// A changed name makes FN anew of N as merged: the card's own whole values
+// of the parts that did not change, never the record's cut and
+// transliterated fields.
+TEST(CardMerge, FormattedNameIsMadeOfTheMergedName) {
+  struct Case {
+    const char* names;  // the card's N and FN lines
+    void (*change)(AddressRecord&);
+    const char* merged;  // its N and FN lines after the merge
+  } cases[] = {
+      {"N:Wolfeschlegelsteinhausenbergerdorff;Hubert;;Dr.;PhD\r\n"
+       "FN:Dr. Hubert Wolfeschlegelsteinhausenbergerdorff PhD\r\n",
+       [](AddressRecord& r) { put(r.first_name, "Hugo"); },
+       "N:Wolfeschlegelsteinhausenbergerdorff;Hugo;;Dr.;PhD\r\n"
+       "FN:Dr. Hugo Wolfeschlegelsteinhausenbergerdorff PhD\r\n"},
+      {"N:\xE2\x82\xACuro;Zo\xC3\xAB;;;\r\nFN:Zo\xC3\xAB \xE2\x82\xACuro\r\n",
+       [](AddressRecord& r) { put(r.first_name, "Zoey"); }, "N:\xE2\x82\xACuro;Zoey;;;\r\nFN:Zoey \xE2\x82\xACuro\r\n"},
+      {"N:M\xC3\xBCller-L\xC3\xBC" "denscheidt-Ober;Anna;Maria,Luise;;\r\nFN:Anna M\r\n",
+       [](AddressRecord& r) { put(r.last_name, "Meyer"); },
+       "N:Meyer;Anna;Maria,Luise;;\r\nFN:Anna Maria Luise Meyer\r\n"},
+      {"N:O\\;Brien;Se\xC3\xA1n;;;Jr.\r\nFN:Se\xC3\xA1n O;Brien Jr.\r\n",
+       [](AddressRecord& r) { put(r.middle_name, "P"); },
+       "N:O\\;Brien;Se\xC3\xA1n;P;;Jr.\r\nFN:Se\xC3\xA1n P O\\;Brien Jr.\r\n"},
+      // no name changed: the card's FN stands
+      {"N:Wolfeschlegelsteinhausenbergerdorff;Hubert;;Dr.;PhD\r\nFN:Hubert W.\r\n",
+       [](AddressRecord& r) { put(r.city, "Bonn"); },
+       "N:Wolfeschlegelsteinhausenbergerdorff;Hubert;;Dr.;PhD\r\nFN:Hubert W.\r\n"},
+      // a card without FN: N as it is, FN made of it
+      {"N:Wolfeschlegelsteinhausenbergerdorff;Hubert;;Dr.;PhD\r\n", [](AddressRecord& r) { put(r.city, "Bonn"); },
+       "N:Wolfeschlegelsteinhausenbergerdorff;Hubert;;Dr.;PhD\r\n"
+       "FN:Dr. Hubert Wolfeschlegelsteinhausenbergerdorff PhD\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.names + "UID:n-1\r\nEND:VCARD\r\n";
+    CategoryTable table{};
+    AddressRecord base = imported(text, table);
+    AddressRecord now = base;
+    c.change(now);
+    Card card = parsed(text);
+    merge_record_into_card(card, base, now, table);
+    EXPECT_EQ(c.merged, lines_of(card, "N") + lines_of(card, "FN")) << c.names;
+  }
+}
+
+// A card's category names stand for the slots the import filed them under
+// (cut to 10 characters, transliterated, letter case aside): leaving a
+// category takes exactly its names away, wherever they stand; the names no
+// slot holds stay as they were.
+TEST(CardMerge, CategoryNamesGoWithTheirSlot) {
+  struct Case {
+    const char* categories;  // the card's CATEGORIES, as the import read it
+    const char* table;       // the slots the list had named before, by '|'
+    CategoryMask base;       // 0: the import's; else the record's categories then
+    CategoryMask now;        // the record's categories
+    const char* merged;      // the card's CATEGORIES lines after the merge
+  } cases[] = {
+      {"Friends,Volunteers 2024", "", 0, 0x01, "CATEGORIES:Friends\r\n"},
+      {"Friends,Volunteers 2024", "", 0, 0x02, "CATEGORIES:Volunteers 2024\r\n"},
+      {"Friends,Volunteers 2024", "", 0, 0x07, "CATEGORIES:Friends,Volunteers 2024,Chess\r\n"},
+      {"Volunteers 2024,VOLUNTEERS 2025,* myContacts", "", 0, 0x00, "CATEGORIES:* myContacts\r\n"},
+      {"friends,starred,Chess", "Friends|Chess", 0, 0x02, "CATEGORIES:starred,Chess\r\n"},
+      {"Zo\xC3\xAB's,Friends", "", 0, 0x01, "CATEGORIES:Zo\xC3\xAB's\r\n"},
+      {"Zo\xC3\xAB's,Friends", "", 0, 0x02, "CATEGORIES:Friends\r\n"},
+      // all eight slots named before: Golf found none and stays
+      {"C1,Golf", "C1|C2|C3|C4|C5|C6|C7|C8", 0, 0x00, "CATEGORIES:Golf\r\n"},
+      // a category the card does not name (an import's --category): its name
+      {"", "Friends", 0x00, 0x01, "CATEGORIES:Friends\r\n"},
+      {"Golf", "Golf|Friends", 0x01, 0x03, "CATEGORIES:Golf,Friends\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cat;Carl;;;\r\nFN:Carl Cat\r\n";
+    if (*c.categories != 0) text.append("CATEGORIES:").append(c.categories).append("\r\n");
+    text.append("UID:c-1\r\nEND:VCARD\r\n");
+    CategoryTable table{};
+    std::string names = c.table;
+    for (int k = 0; !names.empty(); ++k) {
+      size_t bar = names.find('|');
+      std::strcpy(table.names[k], names.substr(0, bar).c_str());
+      names = bar == std::string::npos ? "" : names.substr(bar + 1);
+    }
+    AddressRecord base = imported(text, table);
+    if (c.base != 0 || *c.categories == 0) base.categories = c.base;
+    AddressRecord now = base;
+    now.categories = c.now;
+    if (table.names[2][0] == 0) std::strcpy(table.names[2], "Chess");
+    Card card = parsed(text);
+    merge_record_into_card(card, base, now, table);
+    EXPECT_EQ(c.merged, lines_of(card, "CATEGORIES")) << c.categories << " " << int(c.now);
+  }
 }

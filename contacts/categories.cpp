@@ -36,11 +36,19 @@ CategoryMask categories_named(const CategoryTable& table, std::string_view name)
   return mask;
 }
 
-int category_slot(CategoryTable& table, std::string_view name) {
+int named_category_slot(const CategoryTable& table, std::string_view name) {
   if (name.empty()) return -1;
   if (name.size() > kCategoryNameLength) name = name.substr(0, kCategoryNameLength);
   for (int k = 0; k < kCategoryCount; ++k)
     if (slot_is_named(table.names[k], name)) return k;
+  return -1;
+}
+
+int category_slot(CategoryTable& table, std::string_view name) {
+  if (name.empty()) return -1;
+  int named = named_category_slot(table, name);
+  if (named >= 0) return named;
+  if (name.size() > kCategoryNameLength) name = name.substr(0, kCategoryNameLength);
   for (int k = 0; k < kCategoryCount; ++k) {
     if (table.names[k][0] != 0) continue;
     std::memset(table.names[k], 0, sizeof table.names[k]);
@@ -49,24 +57,30 @@ int category_slot(CategoryTable& table, std::string_view name) {
   }
   return -1;
 }
+
+std::optional<std::string_view> filed_category_name(std::string_view name, std::string& pc, MappedContact* mapped) {
+  std::string_view n = trim_blanks(name);
+  // Google's and Android's own groups ("* myContacts", "* starred", "My
+  // Contacts", "Starred in Android") are not the user's.
+  if (n.empty() || (n.size() >= 2 && n[0] == '*' && n[1] == ' ') || starts_nocase(n, "SYSTEM GROUP:") ||
+      equals_ascii_nocase(n, "MYCONTACTS") || equals_ascii_nocase(n, "STARRED") ||
+      equals_ascii_nocase(n, "MY CONTACTS") || equals_ascii_nocase(n, "STARRED IN ANDROID"))
+    return std::nullopt;
+  // Plain ASCII is the list's text as it is.
+  if (printable_ascii(n)) return n;
+  pc.clear();
+  int replaced = transliterate_to_pc(n, pc, mapped != nullptr ? &mapped->replaced_text : nullptr);
+  if (mapped != nullptr) mapped->replaced += replaced;
+  return std::string_view(pc);
+}
+
 CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedContact& m) {
   CategoryMask mask = 0;
   std::string pc;
   for (std::string_view name : c.categories) {
-    std::string_view n = trim_blanks(name);
-    // Google's and Android's own groups ("* myContacts", "* starred", "My
-    // Contacts", "Starred in Android") are not the user's.
-    if (n.empty() || (n.size() >= 2 && n[0] == '*' && n[1] == ' ') || starts_nocase(n, "SYSTEM GROUP:") ||
-        equals_ascii_nocase(n, "MYCONTACTS") || equals_ascii_nocase(n, "STARRED") ||
-        equals_ascii_nocase(n, "MY CONTACTS") || equals_ascii_nocase(n, "STARRED IN ANDROID"))
-      continue;
-    // Plain ASCII is the list's text as it is.
-    std::string_view pc_name = n;
-    if (!printable_ascii(n)) {
-      pc.clear();
-      m.replaced += transliterate_to_pc(n, pc, &m.replaced_text);
-      pc_name = pc;
-    }
+    std::optional<std::string_view> filed = filed_category_name(name, pc, &m);
+    if (!filed) continue;
+    std::string_view n = trim_blanks(name), pc_name = *filed;
     int k = category_slot(table, pc_name);
     if (k < 0) {
       if (!m.no_slot.empty()) m.no_slot.append(", ");

@@ -5,6 +5,7 @@
 #ifndef QUORBEL_CONTACTS_CATEGORIES_H
 #define QUORBEL_CONTACTS_CATEGORIES_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,20 @@ CategoryMask categories_named(const CategoryTable& table, std::string_view pc_na
 // name it is, else the first blank one, which then takes the name (up to
 // 10 characters). -1 when no slot is left.
 int category_slot(CategoryTable& table, std::string_view pc_name);
+
+// The first slot whose name a category name in code page 437 is, as
+// category_slot finds it; -1 for none (no blank one is taken).
+int named_category_slot(const CategoryTable& table, std::string_view pc_name);
+
+// A contact's category name (UTF-8) as the list files it: without the
+// blanks around it and in code page 437, whole (a slot holds its first 10
+// characters). A view of `name` itself when that is plain ASCII, else of
+// `pc`, which takes it transliterated; the characters the code page lacks
+// are counted in `mapped` when it is given. None for what is no category
+// of the user's: a blank name, and the groups Google and Android give every
+// contact.
+std::optional<std::string_view> filed_category_name(std::string_view name, std::string& pc,
+                                                    MappedContact* mapped = nullptr);
 
 // The record's categories from the names the contact gives (UTF-8). A name
 // that finds no slot is told in mapped.no_slot; which slots names went to

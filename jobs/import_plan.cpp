@@ -173,6 +173,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
       r.slot_names.add(r.mapped);
     }
     record.categories = mask | r.extra;
+    kept.categories = mask;
     plan.records.push_back(record);
     plan.cards.push_back(std::move(kept));
     report_record(record, r.mapped, plan.report);

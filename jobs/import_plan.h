@@ -44,7 +44,9 @@ struct ImportPlan {
   // Beside each record, its identity and the card it came from: the card's
   // own UID, or none (no UID, or one too long to keep: the list gives it a
   // new one); a record from CSV or abook has no card. The base is the
-  // record as planned. The cards are views of the files' bytes (which must
+  // record as planned, in the categories the card gives (not those of
+  // --category: they are the user's, written into the card when it goes
+  // out). The cards are views of the files' bytes (which must
   // outlive the plan), or of `converted`.
   std::vector<CardToKeep> cards;
   std::deque<std::string> converted;   // the files read from another charset, as UTF-8

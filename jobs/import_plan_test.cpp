@@ -35,6 +35,8 @@ TEST(ImportPlan, RecordsTheListLacksWithTheirCategories) {
   ASSERT_EQ(1u, plan.records.size());
   EXPECT_EQ("Hopper", last_name(plan.records[0]));
   EXPECT_EQ(0x06, plan.records[0].categories);  // Golf took slot 2; --category 3
+  ASSERT_EQ(1u, plan.cards.size());
+  EXPECT_EQ(0x02, plan.cards[0].categories);  // the card's base: its own Golf, so that 3 is a change
   EXPECT_STREQ("Family", plan.table.names[0]);
   EXPECT_STREQ("Golf", plan.table.names[1]);
   EXPECT_EQ(1, plan.report.count[kDuplicates]);

@@ -152,7 +152,9 @@ bool add_to_job_list(std::vector<AddressRecord>&& records, const CardToKeep* car
       give_new_identity(slot);
     else
       set_identity(slot, cards[i].uid);
-    if (!cards[i].card.empty()) kept_cards.put_held(record_uid_view(slot), &records[i], cards[i].card);
+    if (cards[i].card.empty()) continue;
+    records[i].categories = cards[i].categories;  // the base: what the card says
+    kept_cards.put_held(record_uid_view(slot), &records[i], cards[i].card);
   }
   kept_cards.hold(std::move(records));
   state.record_count = static_cast<uint16_t>(state.record_count + count);

@@ -71,7 +71,8 @@ size_t job_list_room();
 // writing, each with the identity and card of `cards` (an empty card: none
 // kept), makes `table` its category table, then sorts and saves it
 // (save_job_list). The cards are views of `bytes`; they and the records
-// (each its card's base) are taken over by the list's kept cards. False,
+// (each, with its card's categories, the card's base) are taken over by
+// the list's kept cards. False,
 // with the reason on standard error, when it was not saved; the file then
 // holds the list as it was.
 bool add_to_job_list(std::vector<AddressRecord>&& records, const CardToKeep* cards, const CategoryTable& table,

@@ -45,10 +45,13 @@ struct KeptCard {
 
 // A card read with its record and not kept yet: the UID it came with
 // (empty: the record gets a new one) and its text (empty: nothing to keep),
-// a view of bytes its reader holds.
+// a view of bytes its reader holds. Its base is the record but for the
+// categories: those the card itself gives, without the ones the import
+// filed the record under as well, which are then the user's change.
 struct CardToKeep {
   std::string uid;
   std::string_view card;
+  CategoryMask categories = 0;
 };
 
 enum class CardsState : uint8_t {

@@ -46,6 +46,22 @@ def scenarios(server):
     check(len(up) == 1 and up[0].email.value == "nina@example.org" and up[0].x_pet.value == "Tom"
           and up[0].uid.value, f"{tag}: a card without a UID went up whole, with a UID")
 
+    # A category given at the import is the user's: its name goes up in
+    # the card's CATEGORIES, beside the card's own; a second sync has
+    # nothing to do.
+    g = e.folder("g")
+    with open(src, "w") as f:
+        f.write(card("given-1", "Given", "Gus", "Springfield", "CATEGORIES:Golf\nEMAIL:gus@example.org\n"))
+    e.run(g, "import", "--category", "Friends", src, want=0)
+    gbook = e.setup(g, "c" + uuid.uuid4().hex[:8], True)
+    e.run(g, "sync", want=0)
+    up = [vobject.readOne(t) for t, _ in gbook.cards().values()]
+    check(len(up) == 1 and up[0].categories.value == ["Golf", "Friends"] and up[0].email.value == "gus@example.org",
+          f"{tag}: --category reached the server's card: {[u.serialize() for u in up]}")
+    p = e.run(g, "sync", want=0)
+    check("server: 0 added, 0 changed" in p.stderr and e.record(g, "Given").categories.value == ["Golf", "Friends"],
+          f"{tag}: after the next sync the record is in both: {p.stderr}")
+
     b = e.folder("b")
     e.setup(b, bookname, False)
     p = e.run(b, "sync", want=0)

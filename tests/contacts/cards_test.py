@@ -11,11 +11,12 @@ name for a postcode column) read right or are told, while Quorbel's own
 exports keep the blanks of the record's fields; a card whose UID the list
 has is a duplicate."""
 import os
+import re
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from common import Run, check, data_file, finish, need_vobject, read_list, record, split_record  # noqa: E402
+from common import Run, check, data_file, edit_field, finish, need_vobject, read_list, record, split_record  # noqa: E402
 
 need_vobject()
 import vobject  # noqa: E402
@@ -199,6 +200,49 @@ for fmt in ("vcard", "vcard4", "csv"):
     check(rc == 0 and rc2 == 0, f"{fmt}: export and import ({err} {err2})")
     check(sorted(read_list(back)[0]) == sorted(spaced), f"{fmt}: the blanks come back byte for byte "
           f"{[split_record(r) for r in read_list(back)[0]]}")
+
+# A record's change replaces that part of its card and nothing else: a
+# new first name leaves the card's whole family name, prefix and suffix in
+# FN, not the record's cut and transliterated fields; leaving a category
+# takes away the names filed under it (one cut to 10 characters too),
+# while Android's own group stays; --category at the import is a category
+# the user set, written into the card by name.
+folder = run.folder("merged")
+with open(os.path.join(folder, "merged.vcf"), "w", encoding="utf-8", newline="") as f:
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nN:Wolfeschlegelsteinhausenbergerdorff;Hubert;;Dr.;PhD\r\n"
+            "FN:Dr. Hubert Wolfeschlegelsteinhausenbergerdorff PhD\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-2\r\nN:\u20acuro;Zo\u00eb;;;\r\nFN:Zo\u00eb \u20acuro\r\n"
+            "CATEGORIES:Friends,Volunteers 2024,Starred in Android\r\nEND:VCARD\r\n")
+rc, _, err = run("import", "merged.vcf", cwd=folder)
+check(rc == 0, f"the cards to change import ({rc}: {err})")
+# Sorted: 1 EURuro, 2 Wolfeschlegelsteinha; Friends is category 1, Volunteers 2.
+edit_field(folder, 1, "first_name", b"Zoey")
+edit_field(folder, 2, "first_name", b"Hugo")
+edit_field(folder, 1, "categories", b"\x01")
+rc, out, err = run("export", cwd=folder)
+cards = {c.uid.value: c for c in vobject.readComponents(out.decode("utf-8"))}
+check(rc == 0 and set(cards) == {"m-1", "m-2"}, f"both changed cards out ({rc}: {err})")
+for uid, fn, n in [("m-1", "Dr. Hugo Wolfeschlegelsteinhausenbergerdorff PhD",
+                    ("Wolfeschlegelsteinhausenbergerdorff", "Hugo", "Dr.", "PhD")),
+                   ("m-2", "Zoey \u20acuro", ("\u20acuro", "Zoey", "", ""))]:
+    c = cards.get(uid)
+    got = c and (c.fn.value, (c.n.value.family, c.n.value.given, c.n.value.prefix, c.n.value.suffix))
+    check(got == (fn, n), f"{uid}: FN made of the card's own N with the new first name: {got}")
+m2 = cards.get("m-2")
+check(m2 is not None and m2.categories.value == ["Friends", "Starred in Android"],
+      f"leaving Volunteers takes away Volunteers 2024 only: {m2 and m2.categories.value}")
+folder = run.folder("given")
+with open(os.path.join(folder, "k.vcf"), "w", encoding="utf-8", newline="") as f:
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:k-1\r\nN:Kay;Kim;;;\r\nFN:Kim Kay\r\nCATEGORIES:Golf\r\n"
+            "EMAIL:kim@example.com\r\nEND:VCARD\r\n")
+rc, _, err = run("import", "--category", "Friends", "k.vcf", cwd=folder)
+rc2, out, err2 = run("export", cwd=folder)
+k = list(vobject.readComponents(out.decode("utf-8")))
+check(rc == 0 and rc2 == 0 and len(k) == 1 and k[0].categories.value == ["Golf", "Friends"]
+      and k[0].email.value == "kim@example.com", f"--category reaches the card's CATEGORIES: {out} {err} {err2}")
+rc, out, err = run("show", "Kay", cwd=folder)
+check(rc == 0 and re.search(r"^  Categories +Golf, Friends$", out.decode(), re.M),
+      f"show lists the category --category gave: {out} {err}")
 
 # khard lists an export split one file a card, as vdirsyncer keeps them.
 khard = subprocess.run(["sh", "-c", "command -v khard"], capture_output=True, text=True).stdout.strip()

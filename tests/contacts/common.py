@@ -161,11 +161,12 @@ def quorbel_digest(data: bytes, seed=0) -> int:
 
 
 def edit_field(folder, n, name, value: bytes):
-    """Changes field `name` of record n in QUORBEL.DAT, as an edit in the
-    full-screen program would, and writes the identity index again for the
-    list as it now is, so that the record keeps its kept card."""
+    """Changes field `name` of record n in QUORBEL.DAT ("categories": its
+    byte of category bits), as an edit in the full-screen program would,
+    and writes the identity index again for the list as it now is, so that
+    the record keeps its kept card."""
     offset = 0
-    for f, width in FIELDS:
+    for f, width in FIELDS + [("categories", 1)]:
         if f == name:
             break
         offset += width
