@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +232,19 @@ bool write_kept_cards(int fd, uint64_t generation, const std::vector<const KeptC
 namespace {
 bool cards_stale = false;
 
+// Whether a record is still what its card made: every field as the card
+// gave it. The categories may differ: they are the user's filing (the
+// import's --category, a change with U), which the merge writes into the
+// card by name.
+bool made_by_card(const AddressRecord& record, const AddressRecord& base) {
+  return std::memcmp(&record, &base, offsetof(AddressRecord, categories)) == 0 && record.reserved == base.reserved;
+}
+
+uint64_t digest_of_fields(const AddressRecord& r) {
+  AddressRecord fields = r;
+  fields.categories = 0;
+  return record_digest(fields);
+}
 }  // namespace
 
 bool cards_file_is_stale() { return cards_stale; }
@@ -296,7 +310,7 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
       continue;
     }
     next = static_cast<uint16_t>(slot + 1);
-    bool attach = !by_content || std::memcmp(record_slot(slot), card.base, sizeof *card.base) == 0;
+    bool attach = !by_content || made_by_card(*record_slot(slot), *card.base);
     if (!attach || cards.find(card.uid) != nullptr) {
       ++load.dropped;
       continue;
@@ -307,7 +321,7 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
   // The cards whose UID no record has, when the file is not the one the
   // index names and the records got UIDs of their own (the index damaged,
   // missing, or another list's): a record whose UID was made just now and
-  // that is byte for byte what such a card made takes the card's UID back,
+  // that is still what such a card made takes the card's UID back,
   // and the card, in the list's order, each card and each record once. No
   // record has that UID, so the card goes to no one else's.
   if (by_content && load.orphaned > 0) {
@@ -316,14 +330,14 @@ CardsLoad load_kept_cards(bool writable, KeptCards& cards) {
     std::unordered_map<uint64_t, std::deque<uint16_t>> made_now;
     for (uint16_t k = 1; k <= state.record_count; ++k)
       if (identity_made_now(k) && cards.find(record_uid_view(k)) == nullptr)
-        made_now[record_digest(*record_slot(k))].push_back(k);
+        made_now[digest_of_fields(*record_slot(k))].push_back(k);
     for (KeptCard& card : cards.loaded_) {
       if (made_now.empty()) break;
       if (slot_of.count(card.uid) != 0) continue;  // its record is there: attached or not, not another's
-      auto found = made_now.find(record_digest(*card.base));
+      auto found = made_now.find(digest_of_fields(*card.base));
       if (found == made_now.end()) continue;
       std::deque<uint16_t>& slots = found->second;
-      while (!slots.empty() && std::memcmp(record_slot(slots.front()), card.base, sizeof *card.base) != 0)
+      while (!slots.empty() && !made_by_card(*record_slot(slots.front()), *card.base))
         slots.pop_front();
       if (slots.empty()) continue;
       const uint16_t slot = slots.front();

@@ -194,6 +194,7 @@ TEST_F(KeptCardsTest, ADamagedIndexLosesNoCardOfARecordTheCardMade) {
   release_list_lock();
   load_list(true);
   std::memcpy(record_slot(2)->city, "Dover", 5);  // Baker, changed since
+  record_slot(3)->categories = 2;                 // Carter, filed since: still what the card made
   ASSERT_EQ(SaveResult::Saved, save_list());      // as the full-screen program saves: the list and the index
   write_file("QUORBEL.IDX", "QUORBEL IDENTITY 1 garbage\n");
   unlink(path("QUORBEL.IBK").c_str());
