@@ -252,6 +252,21 @@ bool parse_card(std::string_view text, Card& card, std::string& error) {
   return false;
 }
 
+void remove_card_param(CardProperty& property, std::string_view name) {
+  std::string kept;
+  bool removed = false;
+  for (std::string_view piece : param_pieces(property.params)) {
+    std::string_view key = trim_blanks(piece.substr(0, piece.find('=')));
+    if (equals_ascii_nocase(key, name)) {
+      removed = true;
+      continue;
+    }
+    if (!kept.empty()) kept.push_back(';');
+    kept.append(piece);
+  }
+  if (removed) property.params = kept;
+}
+
 CardProperty* find_card_property(Card& card, std::string_view name) {
   for (CardProperty& p : card.properties)
     if (equals_ascii_nocase(p.name, name)) return &p;

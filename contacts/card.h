@@ -39,6 +39,10 @@ bool parse_card(std::string_view text, Card& card, std::string& error);
 
 // The first property of that name (letter case aside), or nullptr.
 CardProperty* find_card_property(Card& card, std::string_view name);
+
+// Takes the parameter of that name (letter case aside) off the property:
+// its other parameters stay as they were written.
+void remove_card_param(CardProperty& property, std::string_view name);
 const CardProperty* find_card_property(const Card& card, std::string_view name);
 
 // The card's UID, unescaped and trimmed; empty when it has none.

@@ -219,6 +219,8 @@ void merge_address(Card& card, const AddressRecord& base, const AddressRecord& r
   if (region) parts[4] = escape_card_text(field_utf8(r.state));
   if (postcode) parts[5] = escape_card_text(field_utf8(r.zip_code));
   adr.value = joined(parts);
+  // 4.0's LABEL parameter is the address as printed: the old one no longer is.
+  remove_card_param(adr, "LABEL");
   written += street + city + region + postcode;
 }
 

@@ -253,6 +253,32 @@ TEST(CardMerge, OnlyChangedFieldsAreWritten) {
   }
 }
 
+// 4.0's LABEL parameter is the address as printed: it goes when the
+// address changes, and stays while it does not.
+TEST(CardMerge, AnAddressLabelGoesWithTheAddress) {
+  const std::string kCard =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\n"
+      "ADR;LABEL=\"1 Elm St\\nOgden\";TYPE=home:;;1 Elm St;Ogden;UT;;\r\nUID:u1\r\nEND:VCARD\r\n";
+  AddressRecord base{};
+  put(base.last_name, "Lee");
+  put(base.first_name, "Ann");
+  put(base.address, "1 Elm St");
+  put(base.city, "Ogden");
+  put(base.state, "UT");
+  CategoryTable table{};
+  Card same = parsed(kCard);
+  merge_record_into_card(same, base, base, table);
+  EXPECT_EQ(kCard, card_text(same, true, "unused"));
+  AddressRecord moved = base;
+  put(moved.city, "Provo");
+  Card card = parsed(kCard);
+  merge_record_into_card(card, base, moved, table);
+  std::string want = kCard;
+  want.replace(want.find("ADR;"), std::strlen("ADR;LABEL=\"1 Elm St\\nOgden\";TYPE=home:;;1 Elm St;Ogden;UT;;"),
+               "ADR;TYPE=home:;;1 Elm St;Provo;UT;;");
+  EXPECT_EQ(want, card_text(card, true, "unused"));
+}
+
 // A kept card that goes out as its own bytes is the very card the whole
 // path (parse, mark, write) gives; any card that path would change is left
 // to it.
