@@ -555,6 +555,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
   }
 
   // Removals: the card goes to the trash first, and only that version is deleted.
+  std::set<std::string> removed_hrefs;
   for (size_t i : server_removals) {
     Pair& p = pairs[i];
     ServerCard& s = cards[p.href];
@@ -583,6 +584,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       run.fail("a card could not be removed", err);
       return result;
     }
+    removed_hrefs.insert(p.href);
   }
 
   // What the server made of what it was given becomes the base.
@@ -595,6 +597,32 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     keep_base[i] = b->second.readable ? b->second.record : AddressRecord{};
     keep_etag[i] = b->second.etag;
     if (!b->second.readable) keep_card[i].clear();
+  }
+
+  // The token the next sync goes from: the server's after this sync's own
+  // writes, when the changes since the first token are those writes and
+  // nothing else. A server may leave out of its changes a card made and
+  // removed since the token it is asked about (RFC 6578 lets it), so from
+  // the first token a card this sync made and another client then removed
+  // would never be known to be gone. A change of anyone else's meanwhile
+  // keeps the first token, for the next sync to see it.
+  if (!token.empty() && (!written.empty() || !removed_hrefs.empty())) {
+    std::map<std::string, std::string> written_etags;
+    for (const auto& b : back)
+      if (b.second.fetched && !b.second.gone) written_etags[b.first] = b.second.etag;
+    DavItems* since = nullptr;
+    DavError e2{};
+    if (api.sync(session, book.c_str(), token.c_str(), &since, &e2) == kDavOk && since->sync_token[0] != 0) {
+      bool ours = true;
+      for (size_t i = 0; i < since->count && ours; ++i) {
+        const DavItem& it = since->items[i];
+        auto w = written_etags.find(it.href);
+        ours = it.outcome == kDavGone ? removed_hrefs.count(it.href) != 0
+                                       : w != written_etags.end() && !w->second.empty() && w->second == it.etag;
+      }
+      if (ours) token = since->sync_token;
+    }
+    api.free_items(since);
   }
 
   // The state to write once the list is saved, and the kept cards.

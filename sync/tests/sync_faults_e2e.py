@@ -98,6 +98,26 @@ def two_lists(e, tag):
     check(names(e.export(a)) == names(e.export(b)) == ["Oscar", "Quebec"], f"{tag}: no duplicates on either side")
 
 
+def made_then_removed(e, tag):
+    """A card the list made on the server, then removed by another client
+    before the list syncs again: a server may leave it out of the changes
+    since the token before the list's own writes (Xandikos does)."""
+    a = e.folder("made-a")
+    e.import_cards(a, card("m-one", "Mike", "Max", "Springfield"))
+    book = e.setup(a, "m" + uuid.uuid4().hex[:8], True)
+    e.run(a, "sync", want=0)
+    e.import_cards(a, card("m-two", "Zulu", "Zed", "Ogdenville"))
+    e.run(a, "sync", want=0)
+    href, _, _ = book.find("Zulu")
+    check(book.delete(href) in (200, 204), f"{tag}: the other client's removal")
+    e.run(a, "sync", want=0)
+    check(names(e.export(a)) == ["Mike"], f"{tag}: the removal reaches the list that made the card: "
+          f"{names(e.export(a))}")
+    p = e.run(a, "sync", want=0)
+    check("server: 0 added, 0 changed, 0 removed" in p.stderr and "list: 0 added, 0 changed, 0 removed" in p.stderr,
+          f"{tag}: then nothing to do: {p.stderr}")
+
+
 def server_stops(kind):
     tag = "own " + kind
     server = OwnServer(kind)
@@ -152,6 +172,7 @@ def scenarios(server):
     e = Env(server)
     stale_token(e, tag)
     two_lists(e, tag)
+    made_then_removed(e, tag)
     shutil.rmtree(e.dir, ignore_errors=True)
 
 
