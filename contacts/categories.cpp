@@ -44,13 +44,13 @@ int named_category_slot(const CategoryTable& table, std::string_view name) {
   return -1;
 }
 
-int category_slot(CategoryTable& table, std::string_view name) {
+int category_slot(CategoryTable& table, std::string_view name, CategoryMask in_use) {
   if (name.empty()) return -1;
   int named = named_category_slot(table, name);
   if (named >= 0) return named;
   if (name.size() > kCategoryNameLength) name = name.substr(0, kCategoryNameLength);
   for (int k = 0; k < kCategoryCount; ++k) {
-    if (table.names[k][0] != 0) continue;
+    if (table.names[k][0] != 0 || (in_use & (1u << k)) != 0) continue;
     std::memset(table.names[k], 0, sizeof table.names[k]);
     std::memcpy(table.names[k], name.data(), name.size());
     return k;
@@ -74,14 +74,14 @@ std::optional<std::string_view> filed_category_name(std::string_view name, std::
   return std::string_view(pc);
 }
 
-CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedContact& m) {
+CategoryMask categories_by_name(const Contact& c, CategoryTable& table, MappedContact& m, CategoryMask in_use) {
   CategoryMask mask = 0;
   std::string pc;
   for (std::string_view name : c.categories) {
     std::optional<std::string_view> filed = filed_category_name(name, pc, &m);
     if (!filed) continue;
     std::string_view n = trim_blanks(name), pc_name = *filed;
-    int k = category_slot(table, pc_name);
+    int k = category_slot(table, pc_name, in_use);
     if (k < 0) {
       if (!m.no_slot.empty()) m.no_slot.append(", ");
       m.no_slot.append(n);

@@ -26,9 +26,11 @@ bool is_category_number(std::string_view text);
 CategoryMask categories_named(const CategoryTable& table, std::string_view pc_name);
 
 // The slot (0 to 7) of a category name in code page 437: the first whose
-// name it is, else the first blank one, which then takes the name (up to
-// 10 characters). -1 when no slot is left.
-int category_slot(CategoryTable& table, std::string_view pc_name);
+// name it is, else the first blank one that no record is filed under (the
+// slots of `in_use`), which then takes the name (up to 10 characters): a
+// blank slot in use is the user's own category, which a name would
+// silently rename. -1 when no slot is left.
+int category_slot(CategoryTable& table, std::string_view pc_name, CategoryMask in_use = 0);
 
 // The first slot whose name a category name in code page 437 is, as
 // category_slot finds it; -1 for none (no blank one is taken).
@@ -48,7 +50,8 @@ std::optional<std::string_view> filed_category_name(std::string_view name, std::
 // that finds no slot is told in mapped.no_slot; which slots names went to
 // whole, and which names went to one cut to 10 characters, in
 // mapped.whole_slots and mapped.cut_categories.
-CategoryMask categories_by_name(const Contact& contact, CategoryTable& table, MappedContact& mapped);
+CategoryMask categories_by_name(const Contact& contact, CategoryTable& table, MappedContact& mapped,
+                                CategoryMask in_use = 0);
 
 // The eight names a Quorbel export carries, taken when they agree with the
 // table's: each slot blank in the table or holding the same name. Then the

@@ -33,18 +33,18 @@ struct SlotNames {
 
 // The categories every record of the import is filed under as well; a name
 // takes a slot of the table. False, with the error, when one finds none.
-bool extra_categories(const std::vector<std::string>& options, CategoryTable& table, CategoryMask& extra,
-                      SlotNames& slot_names, std::string& error) {
+bool extra_categories(const std::vector<std::string>& options, CategoryTable& table, CategoryMask in_use,
+                      CategoryMask& extra, SlotNames& slot_names, std::string& error) {
   extra = 0;
+  for (const std::string& option : options)
+    if (is_category_number(option)) extra |= category_mask_from_digits(option);
+  in_use |= extra;
   std::string pc;
   for (const std::string& option : options) {
-    if (is_category_number(option)) {
-      extra |= category_mask_from_digits(option);
-      continue;
-    }
+    if (is_category_number(option)) continue;
     pc.clear();
     transliterate_to_pc(option, pc);
-    int k = category_slot(table, pc);
+    int k = category_slot(table, pc, in_use);
     if (k < 0) {
       error = "--category " + option + ": all eight categories have other names";
       return false;
@@ -111,6 +111,7 @@ struct Reading {
   const std::unordered_set<std::string>* list_uids = nullptr;
   std::unordered_set<std::string> uids;  // those of the records planned so far
   CategoryMask extra = 0;
+  CategoryMask in_use = 0;  // the slots a record of the list or of the plan is filed under
   SlotNames slot_names;
 };
 
@@ -169,10 +170,11 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
     if (use_numbers && c.has_category_numbers) {
       mask = c.category_numbers;
     } else {
-      mask = categories_by_name(c, plan.table, r.mapped);
+      mask = categories_by_name(c, plan.table, r.mapped, r.in_use);
       r.slot_names.add(r.mapped);
     }
     record.categories = mask | r.extra;
+    r.in_use |= record.categories;
     kept.categories = mask;
     plan.records.push_back(record);
     plan.cards.push_back(std::move(kept));
@@ -207,7 +209,13 @@ ImportPlan plan_import(const std::vector<ImportFile>& files, const ImportTarget&
   reading.list_uids = target.uids;
   for (int k = 0; k < kCategoryCount; ++k)
     if (target.table.names[k][0] != 0) reading.slot_names.whole |= static_cast<CategoryMask>(1u << k);
-  if (!extra_categories(settings.categories, plan.table, reading.extra, reading.slot_names, plan.error)) return plan;
+  // The slots the list's records are filed under: a blank one of them is
+  // no room for a new name.
+  for (size_t n = 0; n < target.count; ++n) reading.in_use |= target.records[n].categories;
+  if (!extra_categories(settings.categories, plan.table, reading.in_use, reading.extra, reading.slot_names,
+                        plan.error))
+    return plan;
+  reading.in_use |= reading.extra;
   reading.existing.reserve(target.count * 2 + 1);
   for (size_t n = 0; n < target.count; ++n) reading.existing.insert(duplicate_key(target.records[n]));
   for (const ImportFile& file : files)

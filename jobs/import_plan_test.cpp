@@ -117,3 +117,39 @@ TEST(ImportPlan, CategoryNamesCutTogetherAreTold) {
     }
   }
 }
+
+// A blank category that records are filed under is the user's own: a new
+// name takes a blank one no record uses, or none, and is told.
+TEST(ImportPlan, ANewNameNeverTakesABlankCategoryInUse) {
+  AddressRecord list[] = {person("Smith", "John"), person("Jones", "Ann")};
+  list[0].categories = 0x01;  // category 1, unnamed
+  list[1].categories = 0x04;  // category 3, unnamed
+  ImportTarget target{list, 2, CategoryTable{}};
+  for (int k = 4; k < kCategoryCount; ++k) std::strcpy(target.table.names[k], "Taken");
+  const std::string cards =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hopper;Grace\r\nCATEGORIES:Choir\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lovelace;Ada\r\nCATEGORIES:Chess,Golf\r\nEND:VCARD\r\n";
+  struct Case {
+    std::vector<std::string> options;
+    CategoryMask hopper, lovelace;
+    const char* slot2;  // the name category 2 takes
+    int no_slot;        // names that found none
+  } cases[] = {
+      {{}, 0x02, 0x08, "Choir", 1},       // Choir takes 2, Chess 4; Golf finds none
+      {{"4"}, 0x0A, 0x08, "Choir", 2},    // 4 given to all is in use: Chess and Golf find none
+      {{"Golf"}, 0x0A, 0x02, "Golf", 1},  // --category Golf takes 2, Choir 4; Chess finds none
+  };
+  for (const Case& c : cases) {
+    ImportSettings settings;
+    settings.categories = c.options;
+    ImportPlan plan = plan_import({{"a.vcf", cards}}, target, settings);
+    ASSERT_EQ("", plan.error);
+    ASSERT_EQ(2u, plan.records.size());
+    EXPECT_EQ(c.hopper, plan.records[0].categories) << c.slot2;
+    EXPECT_EQ(c.lovelace, plan.records[1].categories) << c.slot2;
+    EXPECT_STREQ(c.slot2, plan.table.names[1]);
+    EXPECT_EQ(0, plan.table.names[0][0]);  // 1 and 3 stay as they were
+    EXPECT_EQ(0, plan.table.names[2][0]);
+    EXPECT_EQ(c.no_slot, plan.report.count[kNoSlot]) << c.slot2;
+  }
+}
