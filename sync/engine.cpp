@@ -65,6 +65,7 @@ struct Run {
   CategoryTable& table;
   SyncResult& result;
   std::string why;
+  CategoryMask in_use = 0;  // the slots the list's records are filed under
 
   bool fail(const char* what, const DavError& e) {
     result.lines.push_back(std::string(what) + ": " + e.message);
@@ -96,7 +97,7 @@ struct Run {
         c.etag = it.etag;
         c.data.assign(it.data, it.length);
         c.uid = card_uid(c.data);
-        c.readable = record_of_card(c.data, table, c.record);
+        c.readable = record_of_card(c.data, table, c.record, in_use);
       }
       api.free_items(items);
     }
@@ -120,7 +121,7 @@ struct Run {
     c.etag = items->items[0].etag;
     c.data.assign(items->items[0].data, items->items[0].length);
     c.uid = card_uid(c.data);
-    c.readable = record_of_card(c.data, table, c.record);
+    c.readable = record_of_card(c.data, table, c.record, in_use);
     api.free_items(items);
     return true;
   }
@@ -128,7 +129,7 @@ struct Run {
 
 }  // namespace
 
-bool record_of_card(const std::string& card, CategoryTable& table, AddressRecord& record) {
+bool record_of_card(const std::string& card, CategoryTable& table, AddressRecord& record, CategoryMask in_use) {
   ContactReader reader;
   Contact contact;
   MappedContact mapped;
@@ -137,7 +138,7 @@ bool record_of_card(const std::string& card, CategoryTable& table, AddressRecord
   record = AddressRecord{};
   map_contact(contact, record, mapped);
   if (!mapped.has_name) return false;
-  record.categories = categories_by_name(contact, table, mapped);
+  record.categories = categories_by_name(contact, table, mapped, in_use);
   return true;
 }
 
@@ -146,6 +147,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
                     const SyncOptions& options, const SyncJournal& journal, const SyncKeep& keep) {
   SyncResult result;
   Run run{api, session, book, table, result, {}};
+  for (const LocalContact& l : local) run.in_use |= l.record.categories;
   const bool first_sync = state.token.empty() && state.entries.empty();
 
   // What changed on the server: by the token, else the whole listing.

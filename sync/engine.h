@@ -67,7 +67,8 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
                     const SyncOptions& options, const SyncJournal& journal, const SyncKeep& keep);
 
 // The record a card makes, as import makes it; false for a card without a
-// name or one that cannot be read.
-bool record_of_card(const std::string& card, CategoryTable& table, AddressRecord& record);
+// name or one that cannot be read. A new category name takes no blank
+// slot of `in_use` (the list's records are filed under them).
+bool record_of_card(const std::string& card, CategoryTable& table, AddressRecord& record, CategoryMask in_use = 0);
 
 #endif  // QUORBEL_SYNC_ENGINE_H

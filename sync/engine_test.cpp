@@ -4,6 +4,7 @@
 // A book of the test's own stands behind the transport's table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -129,6 +130,22 @@ TEST(EngineListing, InFullBySyncWhereTheServerHasOneElseByPropfind) {
     EXPECT_EQ(r.state.entries.size(), 2u) << c.what;
     book = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A card from the server names a category the list lacks: it takes a blank
+// category no record of the list is filed under, never one that is in use.
+TEST(RecordOfCard, ANewCategoryNameTakesNoBlankCategoryInUse) {
+  const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hopper;Grace;;;\r\nCATEGORIES:Choir\r\nEND:VCARD\r\n";
+  CategoryTable table{};
+  AddressRecord record{};
+  ASSERT_TRUE(record_of_card(text, table, record, 0x01));
+  EXPECT_EQ(0x02, record.categories);
+  EXPECT_EQ(0, table.names[0][0]);
+  EXPECT_EQ(std::string("Choir"), std::string(table.names[1], strnlen(table.names[1], kCategoryNameLength)));
 }
 
 }  // namespace
