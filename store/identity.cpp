@@ -335,8 +335,19 @@ IndexRead read_index(const std::string& path, IndexHeader& header, std::vector<I
 // Where read_index keeps a file it maps, when UIDs may be views of one.
 MappedFile* index_map() { return map_index_files ? &index_maps.emplace_back() : nullptr; }
 
+// The note to carry: what an earlier start found, then what this one did,
+// each said once however often it happened (a save stopped half-way in
+// every session until a job tells it).
 std::string join_note(const std::string& earlier, const std::string& now) {
-  return earlier.empty() ? now : earlier + "; " + now;
+  if (earlier.empty()) return now;
+  std::string_view rest = earlier, piece;
+  while (!rest.empty()) {
+    size_t end = rest.find("; ");
+    piece = rest.substr(0, end);
+    if (piece == now) return earlier;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+  }
+  return earlier + "; " + now;
 }
 
 }  // namespace

@@ -263,6 +263,20 @@ TEST_F(Identity, AStopBetweenTwoRenamesFindsTheIndexBackup) {
   load_list(true);
   EXPECT_EQ(IdentityState::FromBackup, last_identity_load().state);
   EXPECT_EQ(old_uids, uids_by_name());
+
+  // The note carries it to the next job; stopped the same way again
+  // before a job told it, the note still says it once.
+  const std::string said = identity_note();
+  EXPECT_NE(std::string::npos, said.find("half-way"));
+  ASSERT_EQ(SaveResult::Saved, save_list());
+  std::memcpy(record_slot(2)->first_name, "Bert", 4);
+  const std::string list_before = read_file(kDataFileName);
+  ASSERT_EQ(SaveResult::Saved, save_list());
+  release_list_lock();
+  write_file(kDataFileName, list_before);
+  load_list(true);
+  EXPECT_EQ(IdentityState::FromBackup, last_identity_load().state);
+  EXPECT_EQ(said, identity_note());
 }
 
 TEST_F(Identity, AFailedSaveLeavesTheIndexThatBelongsToTheOldList) {
