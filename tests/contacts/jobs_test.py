@@ -212,7 +212,11 @@ rc, _, err = run("-C", fresh, "import", "--category", "Imported", "--category", 
                  stdin=open(fixture("evolution.vcf"), "rb").read())
 records, names = read_list(fresh)
 check(rc == 0 and len(records) == 1, f"standard input: {rc} {err}")
-check(names[0] == b"Imported" and records[0][190] == 0b111, f"--category: {names} {records[0][190]:#x}")
+# The card's own Family and Friends take the blank categories that nothing
+# is filed under: category 3, which --category gives everything, keeps no
+# name of theirs.
+check(names[:4] == [b"Imported", b"Family", b"", b"Friends"] and records[0][190] == 0b1111,
+      f"--category: {names} {records[0][190]:#x}")
 
 # --- A list with no room: nothing written, and how many would not fit.
 full = run.folder("full")
