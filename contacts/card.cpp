@@ -297,6 +297,30 @@ void set_card_uid(Card& card, std::string_view uid) {
   p->rewritten = true;
 }
 
+std::string card_text_without_uid(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool dropping = false;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(at, end - at);
+    at = end;
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      if (!dropping) out.append(line);
+      continue;
+    }
+    // The name, its group ("item1.") left out, up to its ';' or ':'.
+    size_t stop = line.find_first_of(";:");
+    std::string_view name = line.substr(0, stop);
+    size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    dropping = stop != std::string_view::npos && equals_ascii_nocase(trim_blanks(name), "UID");
+    if (!dropping) out.append(line);
+  }
+  return out;
+}
+
 VcardParams card_params(const CardProperty& property) {
   std::string line;
   VcardParams params = params_as_read(property, line);

@@ -50,6 +50,10 @@ std::string card_uid(const Card& card);
 // Sets the card's UID (the first UID property's value, or a new one).
 void set_card_uid(Card& card, std::string_view uid);
 
+// A card's text without its UID lines (each with the lines that continue
+// it); every other byte as it was.
+std::string card_text_without_uid(std::string_view text);
+
 // A property's parameters as the reader takes them (TYPE, PREF, ENCODING,
 // CHARSET); `value` is left as it is.
 VcardParams card_params(const CardProperty& property);

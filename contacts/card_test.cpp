@@ -465,3 +465,20 @@ TEST(CardMerge, CategoryNamesGoWithTheirSlot) {
     EXPECT_EQ(c.merged, lines_of(card, "CATEGORIES")) << c.categories << " " << int(c.now);
   }
 }
+
+namespace {
+
+TEST(Card, TextWithoutUid) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"BEGIN:VCARD\r\nUID:1\r\nFN:A\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n"},
+      {"BEGIN:VCARD\r\nitem1.uid;VALUE=text:1\r\n 23\r\nFN:A\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n"},
+      {"BEGIN:VCARD\nFN:A\n UID:in a fold\nX-UID:2\nUIDX:3\nEND:VCARD\n",
+       "BEGIN:VCARD\nFN:A\n UID:in a fold\nX-UID:2\nUIDX:3\nEND:VCARD\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.out, card_text_without_uid(c.in)) << c.in;
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 #include "jobs/import_plan.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
+#include "contacts/card.h"
 #include "contacts/categories.h"
 #include "contacts/charset.h"
 #include "contacts/contact_reader.h"
@@ -109,7 +111,7 @@ struct Reading {
   MappedContact mapped;
   std::unordered_set<std::string> existing;  // the duplicate keys of the list's records
   const std::unordered_set<std::string>* list_uids = nullptr;
-  std::unordered_set<std::string> uids;  // those of the records planned so far
+  std::unordered_map<std::string, std::string> uids;  // those of the records planned so far: their duplicate keys
   CategoryMask extra = 0;
   CategoryMask in_use = 0;  // the slots a record of the list or of the plan is filed under
   SlotNames slot_names;
@@ -158,14 +160,24 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
     CardToKeep kept;
     if (!c.source.empty()) {
       if (c.uid.size() <= kUidMax) kept.uid.assign(c.uid);
-      if (!kept.uid.empty() && ((r.list_uids != nullptr && r.list_uids->count(kept.uid) != 0) ||
-                                r.uids.count(kept.uid) != 0)) {
+      auto planned = kept.uid.empty() ? r.uids.end() : r.uids.find(kept.uid);
+      const bool in_list = !kept.uid.empty() && r.list_uids != nullptr && r.list_uids->count(kept.uid) != 0;
+      if (in_list || (planned != r.uids.end() && planned->second == duplicate_key(record))) {
         add_case(plan.report, kDuplicates, 1, record_name_line(record), "");
         continue;
       }
-      if (c.source.size() <= kKeptCardMax) kept.card = c.source;
+      std::string_view card = c.source;
+      if (planned != r.uids.end()) {
+        // Another contact of this import has that UID (a program that gives
+        // every card one and the same): this one gets a UID of its own, and
+        // its card goes without the one it shared.
+        add_case(plan.report, kSharedUid, 1, record_name_line(record), "");
+        kept.uid.clear();
+        if (card.size() <= kKeptCardMax) card = plan.converted.emplace_back(card_text_without_uid(card));
+      }
+      if (card.size() <= kKeptCardMax) kept.card = card;
     }
-    if (!kept.uid.empty()) r.uids.insert(kept.uid);
+    if (!kept.uid.empty()) r.uids.emplace(kept.uid, duplicate_key(record));
     CategoryMask mask = 0;
     if (use_numbers && c.has_category_numbers) {
       mask = c.category_numbers;

@@ -49,7 +49,8 @@ struct ImportPlan {
   // out). The cards are views of the files' bytes (which must
   // outlive the plan), or of `converted`.
   std::vector<CardToKeep> cards;
-  std::deque<std::string> converted;   // the files read from another charset, as UTF-8
+  std::deque<std::string> converted;   // the files read from another charset, as UTF-8, and the cards kept
+                                       // without a UID they shared
   CategoryTable table{};               // the list's table with the names the import gave slots
   ImportReport report;
   std::vector<std::string> files;      // a line a file read: its contacts, format, charset

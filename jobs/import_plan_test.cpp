@@ -153,3 +153,27 @@ TEST(ImportPlan, ANewNameNeverTakesABlankCategoryInUse) {
     EXPECT_EQ(c.no_slot, plan.report.count[kNoSlot]) << c.slot2;
   }
 }
+
+// A program that gives every card one and the same UID: each contact is
+// still one of its own, with a UID of its own; the same contact twice is a
+// duplicate.
+TEST(ImportPlan, ContactsSharingAUidAreEachKept) {
+  const std::string cards =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Hopper;Grace\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Lovelace;Ada\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Hopper;Grace\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Turing;Alan\r\nEND:VCARD\r\n";
+  ImportPlan plan = plan_import({{"a.vcf", cards}}, ImportTarget{}, ImportSettings{});
+  ASSERT_EQ("", plan.error);
+  ASSERT_EQ(3u, plan.records.size());
+  EXPECT_EQ("Lovelace", last_name(plan.records[1]));
+  EXPECT_EQ("Turing", last_name(plan.records[2]));
+  EXPECT_EQ(1, plan.report.count[kDuplicates]);
+  EXPECT_EQ(2, plan.report.count[kSharedUid]);
+  EXPECT_EQ("same", plan.cards[0].uid);
+  for (size_t k : {1u, 2u}) {
+    EXPECT_EQ("", plan.cards[k].uid);
+    EXPECT_EQ(std::string_view::npos, plan.cards[k].card.find("UID")) << plan.cards[k].card;
+    EXPECT_NE(std::string_view::npos, plan.cards[k].card.find("N:")) << plan.cards[k].card;
+  }
+}

@@ -9,6 +9,7 @@ constexpr int kExamples = 3;  // cases of each kind named on standard error
 
 const char* const kReportLines[kReportKinds] = {
     "duplicates skipped (already in the list)",
+    "contacts whose UID another contact of the import has, given one of their own",
     "contacts without a name, skipped",
     "fields shortened",
     "postcodes cut to 5 characters",

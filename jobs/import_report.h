@@ -11,6 +11,7 @@
 // The kinds of case, one line of the report each, in the report's order.
 enum ReportKind {
   kDuplicates,
+  kSharedUid,
   kNoName,
   kShortened,
   kPostcodes,

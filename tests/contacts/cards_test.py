@@ -74,6 +74,22 @@ rc, _, err = run("import", fixture("phone_card.vcf"), cwd=folder)
 check(rc == 0 and "duplicates skipped (already in the list): 1" in err, f"a UID the list has is a duplicate: {err}")
 check(len(read_list(folder)[0]) == 1, "nothing added")
 
+# A program that gives every card the same UID: three people, three
+# records, each exported with a UID of its own.
+folder = run.folder("shared-uid")
+shared = "".join(f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:1\r\nN:{n};Ann;;;\r\nFN:Ann {n}\r\nEND:VCARD\r\n"
+                 for n in ("Abel", "Baker", "Cole"))
+with open(os.path.join(folder, "shared.vcf"), "w", encoding="utf-8") as f:
+    f.write(shared)
+rc, _, err = run("import", "shared.vcf", cwd=folder)
+check(rc == 0 and "given one of their own: 2" in err and len(read_list(folder)[0]) == 3,
+      f"three contacts sharing a UID are three records ({rc}: {err})")
+rc, out, err = run("export", cwd=folder)
+uids = [c.uid.value for c in vobject.readComponents(out.decode("utf-8"))]
+check(len(uids) == 3 and len(set(uids)) == 3, f"each goes out with a UID of its own: {uids}")
+rc, _, err = run("import", "shared.vcf", cwd=folder)
+check(rc == 0 and "duplicates skipped (already in the list): 3" in err, f"and they are duplicates after: {err}")
+
 # Shapes real files have.
 folder = run.folder("shapes")
 rc, _, err = run("import", fixture("iphone_crcrlf.vcf"), fixture("v21_qp.vcf"), cwd=folder)
