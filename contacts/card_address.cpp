@@ -22,10 +22,15 @@ AddressParts card_address(std::string_view card, const AddressRecord& base, cons
   AddressParts parts = address_parts(current);
   ContactReader reader;
   Contact contact;
-  if (!start_reading(reader, card, ContactFormat::Vcard) || read_contact(reader, contact) != ReadStep::Contact ||
-      contact.addresses.empty()) {
+  if (!start_reading(reader, card, ContactFormat::Vcard) || read_contact(reader, contact) != ReadStep::Contact)
     return parts;
-  }
+  // The names, where the record's still are what the card made of them.
+  MappedContact mapped;
+  ContactNames names = contact_names(contact, mapped);
+  if (same(base.last_name, current.last_name)) parts.last.assign(trim_blanks(names.family));
+  if (same(base.first_name, current.first_name)) parts.first.assign(trim_blanks(names.given));
+  if (same(base.middle_name, current.middle_name)) parts.middle.assign(trim_blanks(names.middle));
+  if (contact.addresses.empty()) return parts;
   const ContactAddress& a = contact.addresses[chosen_address(contact.addresses)];
   std::string street;
   if (same(base.address, current.address)) parts.street.assign(trim_blanks(compose_street(a, street)));

@@ -11,12 +11,13 @@
 #include "store/record.h"
 #include "store/record_text.h"
 
-// The address of `current` with its kept card (`card`, made `base` when it
-// was last read or written): each of street, city, region and postcode is
-// the card's own part of the address the record took (map_record.h's
-// rule) while the record's field still equals the base's, else the
-// record's field; the country is the card's. Without a card that can be
-// read, the record's own fields and no country.
+// The name and address of `current` with its kept card (`card`, made
+// `base` when it was last read or written): each of the three names and
+// street, city, region and postcode is the card's own (the names and the
+// address the record took, map_record.h's rule) while the record's field
+// still equals the base's, else the record's field; the country is the
+// card's. Without a card that can be read, the record's own fields and no
+// country.
 AddressParts card_address(std::string_view card, const AddressRecord& base, const AddressRecord& current);
 
 #endif  // QUORBEL_CONTACTS_CARD_ADDRESS_H

@@ -208,27 +208,30 @@ void clear_mapped(MappedContact& m) {
   m.cut_categories.clear();
 }
 
+ContactNames contact_names(const Contact& c, MappedContact& m) {
+  ContactNames names{c.family, c.given, c.middle};
+  if (blank_text(c.family) && blank_text(c.given) && blank_text(c.middle) && !blank_text(c.formatted)) {
+    if (c.company || (!c.organisation.empty() && trim_blanks(c.formatted) == trim_blanks(c.organisation))) {
+      m.split_family.assign(trim_blanks(c.formatted));
+      m.split_given.clear();
+      m.split_middle.clear();
+    } else {
+      split_formatted_name(c.formatted, m.split_family, m.split_given, m.split_middle);
+    }
+    names = {m.split_family, m.split_given, m.split_middle};
+  }
+  return names;
+}
+
 void map_contact(const Contact& c, AddressRecord& record, MappedContact& m) {
   clear_mapped(m);
   std::memset(&record, 0, sizeof record);
-  std::string &scratch = m.scratch, &split_family = m.split_family, &split_given = m.split_given,
-              &split_middle = m.split_middle, &street = m.street, &pc = m.phone;
+  std::string &scratch = m.scratch, &street = m.street, &pc = m.phone;
   m.lost = c.lost;
 
   // Names.
-  std::string_view family = c.family, given = c.given, middle = c.middle;
-  if (blank_text(c.family) && blank_text(c.given) && blank_text(c.middle) && !blank_text(c.formatted)) {
-    if (c.company || (!c.organisation.empty() && trim_blanks(c.formatted) == trim_blanks(c.organisation))) {
-      split_family.assign(trim_blanks(c.formatted));
-      split_given.clear();
-      split_middle.clear();
-    } else {
-      split_formatted_name(c.formatted, split_family, split_given, split_middle);
-    }
-    family = split_family;
-    given = split_given;
-    middle = split_middle;
-  }
+  ContactNames names = contact_names(c, m);
+  std::string_view family = names.family, given = names.given, middle = names.middle;
   if (!blank_text(c.prefix) || !blank_text(c.suffix)) m.lost |= kLostNameAffix;
   family = fitted(c, family, sizeof record.last_name, scratch);
   given = fitted(c, given, sizeof record.first_name, scratch);

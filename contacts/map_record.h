@@ -52,6 +52,14 @@ size_t chosen_phone(const std::vector<ContactPhone>& phones);
 // `street`, which the result views.
 std::string_view compose_street(const ContactAddress& address, std::string& street);
 
+// The names a contact gives, as the record takes them before they are
+// cut to its fields: the structured name, else the formatted name split
+// (a company's whole, as the last name), held in mapped's split_ texts.
+struct ContactNames {
+  std::string_view family, given, middle;
+};
+ContactNames contact_names(const Contact& contact, MappedContact& mapped);
+
 // Fills every field of `record` but its categories (zeroed). Names come from
 // the structured name, else from the formatted name split (the last word is
 // the last name); the address is the preferred one, else the first home

@@ -73,8 +73,9 @@ PageText& new_text(PageBuild& build, const Rect& box, double size, size_t count)
 }
 
 // The lines of a record's block, UTF-8: the three of its fields, or, when
-// `whole` has the record, its name line, then the street and city line of
-// the address given, and its country on a line of its own.
+// `whole` has the record, the name line of the names given, then the
+// street and city line of the address given, and its country on a line of
+// its own.
 std::vector<std::string> block_lines(uint16_t record, AddressBlock block, const PrintedAddresses& whole) {
   AddressLines fields = address_lines(*record_slot(record), block, LineJoin::AsWritten);
   std::vector<std::string> lines;
@@ -84,7 +85,10 @@ std::vector<std::string> block_lines(uint16_t record, AddressBlock block, const 
     return lines;
   }
   const AddressParts& a = found->second;
-  lines = {utf8_text(fields[0]), a.street, written_city_line(a.city, a.region, a.postcode, state_rule(block))};
+  std::string name = block == AddressBlock::Envelope
+                         ? written_natural_name_line(a.last, a.first, a.middle)
+                         : written_name_line(a.last, a.first, a.middle, NameRule::Printed, TextCoding::Utf8);
+  lines = {name, a.street, written_city_line(a.city, a.region, a.postcode, state_rule(block))};
   if (!a.country.empty()) lines.push_back(a.country);
   return lines;
 }

@@ -87,28 +87,31 @@ void join_part(std::string& line, std::string_view part, const char* between) {
   line += part;
 }
 
-// The name line of `rule`'s middle name, its parts joined as written.
+// How many characters a text has: a byte each in code page 437, a code
+// point each in UTF-8.
+size_t characters(std::string_view text, TextCoding coding) {
+  if (coding == TextCoding::Cp437) return text.size();
+  size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The first character of a text.
+std::string_view first_character(std::string_view text, TextCoding coding) {
+  size_t n = text.empty() ? 0 : 1;
+  if (coding == TextCoding::Utf8)
+    while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+  return text.substr(0, n);
+}
+
 std::string written_name_line(const AddressRecord& r, NameRule rule) {
-  std::string_view last = trimmed(field_text(r.last_name));
-  std::string_view first = trimmed(field_text(r.first_name));
-  std::string_view middle = trimmed(field_text(r.middle_name));
-  std::string given(first);
-  if (last.size() + first.size() + middle.size() <= whole_middle_name_limit(rule)) {
-    join_part(given, middle, " ");
-  } else if (!middle.empty()) {
-    join_part(given, std::string(1, middle[0]) + ".", " ");
-  }
-  std::string line(last);
-  join_part(line, given, ", ");
-  return line;
+  return ::written_name_line(trimmed(field_text(r.last_name)), trimmed(field_text(r.first_name)),
+                             trimmed(field_text(r.middle_name)), rule, TextCoding::Cp437);
 }
 
 std::string written_natural_name_line(const AddressRecord& r) {
-  std::string line;
-  for (std::string_view name : {field_text(r.first_name), field_text(r.middle_name), field_text(r.last_name)}) {
-    join_part(line, trimmed(name), " ");
-  }
-  return line;
+  return ::written_natural_name_line(trimmed(field_text(r.last_name)), trimmed(field_text(r.first_name)),
+                                     trimmed(field_text(r.middle_name)));
 }
 
 std::string written_city_line(const AddressRecord& r, StateRule rule) {
@@ -133,8 +136,31 @@ AddressLines written_address_lines(const AddressRecord& r, AddressBlock block) {
 
 }  // namespace
 
+std::string written_name_line(std::string_view last, std::string_view first, std::string_view middle, NameRule rule,
+                              TextCoding coding) {
+  std::string given(first);
+  if (characters(last, coding) + characters(first, coding) + characters(middle, coding) <=
+      whole_middle_name_limit(rule)) {
+    join_part(given, middle, " ");
+  } else if (!middle.empty()) {
+    join_part(given, std::string(first_character(middle, coding)) + ".", " ");
+  }
+  std::string line(last);
+  join_part(line, given, ", ");
+  return line;
+}
+
+std::string written_natural_name_line(std::string_view last, std::string_view first, std::string_view middle) {
+  std::string line;
+  for (std::string_view name : {first, middle, last}) join_part(line, name, " ");
+  return line;
+}
+
 AddressParts address_parts(const AddressRecord& r) {
   AddressParts parts;
+  parts.last = utf8_text(trimmed(field_text(r.last_name)));
+  parts.first = utf8_text(trimmed(field_text(r.first_name)));
+  parts.middle = utf8_text(trimmed(field_text(r.middle_name)));
   parts.street = utf8_text(trimmed(field_text(r.address)));
   parts.city = utf8_text(trimmed(field_text(r.city)));
   parts.region = utf8_text(trimmed(field_text(r.state)));

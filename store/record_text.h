@@ -93,7 +93,22 @@ AddressLines address_lines(const AddressRecord& record, AddressBlock block, Line
 // A postal address as parts of text, UTF-8, each without the blanks around
 // it: a record's own fields (address_parts), or what the jobs find of it in
 // the record's kept card, whole where the record's fields cut it.
+// How a text's bytes stand for its characters.
+enum class TextCoding : uint8_t { Cp437, Utf8 };
+
+// The name line of `rule` of three names, each without blanks around it,
+// joined as written (LineJoin::AsWritten): the record's own rule, for
+// names that are not the record's fields (coding tells how to count their
+// characters and take an initial).
+std::string written_name_line(std::string_view last, std::string_view first, std::string_view middle, NameRule rule,
+                              TextCoding coding);
+// First, middle and last, as an envelope has them.
+std::string written_natural_name_line(std::string_view last, std::string_view first, std::string_view middle);
+
 struct AddressParts {
+  std::string last;  // the names (UTF-8)
+  std::string first;
+  std::string middle;
   std::string street;
   std::string city;
   std::string region;

@@ -103,4 +103,40 @@ with Work(sys.argv[1]) as work:
     status, _, err = work.run("labels", "--sheet", "avery-5160", "-o", "bad.pdf")
     check(status == 2 and "quorbel.conf:1" in err, "country = Britain: exit status %d: %s" % (status, err))
 
+# Names the record cut, or could not hold at all (code page 437 has no
+# Cyrillic), print whole from the card; a name changed since prints the
+# record's.
+NAMES = """BEGIN:VCARD
+VERSION:3.0
+N:\u0418\u0432\u0430\u043d\u043e\u0432;\u0421\u0435\u0440\u0433\u0435\u0439;\u041f\u0435\u0442\u0440\u043e\u0432\u0438\u0447;;
+FN:\u0421\u0435\u0440\u0433\u0435\u0439 \u0418\u0432\u0430\u043d\u043e\u0432
+ADR;TYPE=HOME:;;1 Tverskaya;Moskva;;125009;Russia
+END:VCARD
+BEGIN:VCARD
+VERSION:3.0
+N:Wolfeschlegelsteinhausenbergerdorff;Hubert;Blaine;;
+FN:Hubert Blaine Wolfeschlegelsteinhausenbergerdorff
+ADR;TYPE=HOME:;;1 Elm St;Springfield;IL;62704;
+END:VCARD
+"""
+IVANOV = "\u0418\u0432\u0430\u043d\u043e\u0432, \u0421\u0435\u0440\u0433\u0435\u0439 \u041f\u0435\u0442\u0440\u043e\u0432\u0438\u0447"
+with Work(sys.argv[1]) as work:
+    with open(work.path("names.vcf"), "w", encoding="utf-8") as f:
+        f.write(NAMES)
+    status, _, err = work.run("import", "names.vcf")
+    check(status == 0, "import of the names: exit status %d: %s" % (status, err))
+    work.settings("country = US\n")
+    # Sorted: 1 the Cyrillic name, which the record holds as ?, then 2.
+    for n, want in [(1, [IVANOV, "1 Tverskaya", "Moskva 125009", "Russia"]),
+                    (2, ["Wolfeschlegelsteinhausenbergerdorff, Hubert B.", "1 Elm St", "Springfield, IL 62704"])]:
+        got = label_lines(work, n)
+        check(got == want, "label %d reads %s, not %s" % (n, got, want))
+    status, _, err = work.run("envelopes", "--size", "dl", "--record", "1", "-o", "env.pdf")
+    got = [l[0] for l in lines(work.path("env.pdf"))[0]]
+    check(status == 0 and got[:1] == [IVANOV.split(", ")[1] + " " + IVANOV.split(", ")[0]],
+          "the envelope's name reads %s" % got[:1])
+    edit_field(work.dir, 2, "first_name", b"Hugo")
+    got = label_lines(work, 2)
+    check(got[:1] == ["Wolfeschlegelsteinhausenbergerdorff, Hugo B."], "after the first name's edit: %s" % got)
+
 finish("whole_address")
