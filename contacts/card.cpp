@@ -136,6 +136,19 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
   OutProperty out;
   std::string types, media;
   bool base64 = false;
+  // 4.0 says a preference with PREF=1, 2.1 and 3.0 with the type PREF.
+  bool preferred = false;
+  auto add_types = [&](std::string_view list) {
+    std::string_view rest = list, type;
+    while (next_piece(rest, ',', type)) {
+      if (equals_ascii_nocase(trim_blanks(type), "PREF")) {
+        preferred = true;
+        continue;
+      }
+      if (!types.empty()) types.push_back(',');
+      types.append(type);
+    }
+  };
   auto add_param = [&out](std::string_view piece) {
     if (!out.params.empty()) out.params.push_back(';');
     out.params.append(piece);
@@ -154,14 +167,18 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
     } else if (equals_ascii_nocase(name, "CHARSET")) {
       // the value is UTF-8 below
     } else if (name.empty() && from == VcardVersion::V21) {
-      if (!types.empty()) types.push_back(',');
-      types.append(value);
+      add_types(value);
     } else if (base64 && v4 && equals_ascii_nocase(name, "TYPE") && is_binary_property(p.name) && media.empty()) {
       media.assign(value);
+    } else if (equals_ascii_nocase(name, "TYPE") && !value.empty() && value.front() != '"') {
+      add_types(value);
+    } else if (equals_ascii_nocase(name, "PREF") && !v4) {
+      preferred = preferred || value == "1";
     } else {
       add_param(piece);
     }
   }
+  if (preferred && !v4) types.append(types.empty() ? "pref" : ",pref");
   if (!types.empty()) {
     // 2.1's PHOTO;JPEG is a media type in 4.0's data: URI
     if (base64 && v4 && is_binary_property(p.name) && media.empty() && types.find(',') == std::string::npos)
@@ -169,6 +186,7 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
     else
       add_param("TYPE=" + types);
   }
+  if (preferred && v4) add_param("PREF=1");
   std::string value;
   if (p.rewritten) {
     value = p.value;
@@ -376,7 +394,7 @@ std::string card_text(const Card& card, bool v4, std::string_view uid) {
     if (!p.group.empty()) line.append(p.group).push_back('.');
     line.append(p.name);
     OutProperty o;
-    if (card.version == VcardVersion::V21 || (v4 && card.version != VcardVersion::V40)) {
+    if (!same_version) {
       o = converted(p, card.version, v4);
     } else {
       o.params = p.params;

@@ -87,6 +87,15 @@ TEST(Card, KeptByteForByteAndWrittenAs30Or40) {
        "BEGIN:VCARD\r\nVERSION:4.0\r\nPHOTO:data:image/jpeg;base64,/9j/4AAQ\r\nUID:new-uid\r\nEND:VCARD\r\n"},
       {"BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;JPEG;ENCODING=BASE64:\r\n /9j/\r\n 4AAQ\r\n\r\nEND:VCARD\r\n", false,
        "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;TYPE=JPEG;ENCODING=b:/9j/4AAQ\r\nUID:new-uid\r\nEND:VCARD\r\n"},
+      // a preference: 4.0's PREF=1, 3.0's type PREF; 2.1's PREF too
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL;TYPE=INTERNET,pref:a@b\r\nTEL;TYPE=HOME;TYPE=PREF:5\r\nEND:VCARD\r\n",
+       true,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nEMAIL;TYPE=INTERNET;PREF=1:a@b\r\nTEL;TYPE=HOME;PREF=1:5\r\nUID:new-uid\r\n"
+       "END:VCARD\r\n"},
+      {"BEGIN:VCARD\r\nVERSION:4.0\r\nEMAIL;PREF=1;TYPE=work:a@b\r\nTEL;PREF=2:5\r\nEND:VCARD\r\n", false,
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL;TYPE=work,pref:a@b\r\nTEL:5\r\nUID:new-uid\r\nEND:VCARD\r\n"},
+      {"BEGIN:VCARD\r\nVERSION:2.1\r\nTEL;CELL;PREF:5\r\nEND:VCARD\r\n", true,
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL;TYPE=CELL;PREF=1:5\r\nUID:new-uid\r\nEND:VCARD\r\n"},
       // a fold inside a character: the property folded anew
       {"BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:M\xC3\r\n \xBCller\r\nEND:VCARD\r\n", false,
        "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:M\xC3\xBCller\r\nUID:new-uid\r\nEND:VCARD\r\n"},
