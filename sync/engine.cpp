@@ -447,10 +447,12 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
   }
 
   // The guard: a first sync never deletes; a run that would delete more
-  // than a tenth of either side (and at least 25) needs --allow-deletions.
+  // than a tenth of either side (and at least 25), or every contact of a
+  // side however few (a book emptied on the server, a list emptied), needs
+  // --allow-deletions.
   size_t server_size = pairs.size();
   auto guarded = [&](size_t removals, size_t of) {
-    return removals >= 25 && removals * 10 > of &&
+    return removals > 0 && (removals == of || (removals >= 25 && removals * 10 > of)) &&
            (options.allow_deletions < 0 || removals > static_cast<size_t>(options.allow_deletions));
   };
   if (first_sync && (local_removals > 0 || !server_removals.empty())) {
@@ -458,6 +460,10 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     return result;
   }
   if (guarded(local_removals, local.size()) || guarded(server_removals.size(), server_size)) {
+    if (local_removals == local.size())
+      result.lines.push_back("every contact of the list is gone from the server's address book");
+    else if (server_removals.size() == server_size)
+      result.lines.push_back("every contact of the server's address book is gone from the list");
     result.lines.push_back("stopped: this sync would remove " + std::to_string(local_removals) +
                            " records of the list's " + std::to_string(local.size()) + " and " +
                            std::to_string(server_removals.size()) + " cards of the server's; give --allow-deletions " +

@@ -118,6 +118,23 @@ def made_then_removed(e, tag):
           f"{tag}: then nothing to do: {p.stderr}")
 
 
+def emptied_book(e, tag):
+    """Every card of the book removed on the server (a reset, a restore):
+    the list keeps its few contacts until --allow-deletions says so."""
+    a = e.folder("emptied-a")
+    e.import_cards(a, "".join(card(f"e-{i}", f"Echo{i}", "Eve", "Springfield") for i in range(3)))
+    book = e.setup(a, "e" + uuid.uuid4().hex[:8], True)
+    e.run(a, "sync", want=0)
+    for href in list(book.cards()):
+        check(book.delete(href) in (200, 204), f"{tag}: the server's removal of {href}")
+    p = e.run(a, "sync", want=1)
+    check("every contact of the list is gone" in p.stderr and "--allow-deletions 3" in p.stderr,
+          f"{tag}: an emptied book stops the sync: {p.stderr}")
+    check(names(e.export(a)) == ["Echo0", "Echo1", "Echo2"], f"{tag}: and the list keeps its contacts")
+    e.run(a, "sync", "--allow-deletions", "3", want=0)
+    check(names(e.export(a)) == [], f"{tag}: --allow-deletions 3 lets it: {names(e.export(a))}")
+
+
 def server_stops(kind):
     tag = "own " + kind
     server = OwnServer(kind)
@@ -173,6 +190,7 @@ def scenarios(server):
     stale_token(e, tag)
     two_lists(e, tag)
     made_then_removed(e, tag)
+    emptied_book(e, tag)
     shutil.rmtree(e.dir, ignore_errors=True)
 
 
