@@ -256,6 +256,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       if (!local_paired[i]) by_key[duplicate_key(local[i].record)].push_back(static_cast<int>(i));
   std::vector<std::string> new_cards;
   std::set<std::string> server_uids;
+  std::unordered_map<std::string_view, int> by_card;  // unpaired records by their kept card's bytes
   for (auto& c : cards) {
     if (!c.second.fetched || c.second.gone || pair_of_href.count(c.first)) continue;
     if (!c.second.readable) {
@@ -271,6 +272,25 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       uids_paired.insert(uid);
       pairs.push_back(p);
       continue;
+    }
+    if (uid.empty()) {
+      // A card without a UID that a sync brought into the list and could
+      // not write down (stopped between the list's save and the state's):
+      // the record's kept card is that very card.
+      if (by_card.empty())
+        for (size_t i = 0; i < local.size(); ++i)
+          if (!local_paired[i] && local[i].kept && !local[i].kept->card.empty())
+            by_card.emplace(local[i].kept->card, static_cast<int>(i));
+      auto k = by_card.find(c.second.data);
+      if (k != by_card.end() && !local_paired[k->second]) {
+        int i = k->second;
+        by_card.erase(k);
+        Pair p{local[i].uid, c.first, "", i, false, false};
+        local_paired[i] = true;
+        pair_of_href[c.first] = pairs.size();
+        pairs.push_back(p);
+        continue;
+      }
     }
     if (first_sync) {
       auto k = by_key.find(duplicate_key(c.second.record));

@@ -149,3 +149,43 @@ TEST(RecordOfCard, ANewCategoryNameTakesNoBlankCategoryInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card without a UID that a sync took into the list, stopped before it
+// wrote its state down: the next sync knows the card by the record's kept
+// card, and neither side gets it twice.
+TEST(EnginePairing, ACardWithoutUidIsKnownByTheRecordsKeptCard) {
+  const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nouid;Nan;;;\r\nFN:Nan Nouid\r\nEND:VCARD\r\n";
+  FakeBook fake;
+  fake.cards["/book/a.vcf"] = card("a", "Able");
+  fake.cards["/book/n.vcf"] = text;
+  book = &fake;
+  DavApi api = fake_api();
+  CategoryTable table{};
+  AddressRecord record{};
+  ASSERT_TRUE(record_of_card(text, table, record));
+  KeptCard kept;
+  kept.uid = "u-local";
+  kept.base = &record;
+  kept.card = text;
+  AddressRecord able{};
+  ASSERT_TRUE(record_of_card(card("a", "Able"), table, able));
+  std::vector<LocalContact> local = {{"a", able, nullptr}, {"u-local", record, &kept}};
+  SyncState state;
+  state.token = "token-1";  // the one before the stopped sync: the server lists the book in full
+  state.entries.push_back({"/book/a.vcf", "\"e-/book/a.vcf\"", "a"});
+  SyncOptions options;
+  options.room = 100;
+  options.dry_run = true;
+  SyncResult r = run_sync(
+      api, nullptr, "/book/", local, state, table, options, [](const SyncState&, std::string&) { return true; },
+      [](const char*, const std::string&, const std::string&, std::string&) { return true; });
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(0u, r.list.added);
+  EXPECT_EQ(0u, r.server.added);
+  for (const std::string& line : r.lines) EXPECT_EQ(std::string::npos, line.find("would add")) << line;
+  book = nullptr;
+}
+
+}  // namespace
