@@ -328,12 +328,8 @@ std::string card_text_without_uid(std::string_view text) {
       if (!dropping) out.append(line);
       continue;
     }
-    // The name, its group ("item1.") left out, up to its ';' or ':'.
-    size_t stop = line.find_first_of(";:");
-    std::string_view name = line.substr(0, stop);
-    size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
-    dropping = stop != std::string_view::npos && equals_ascii_nocase(trim_blanks(name), "UID");
+    std::string_view name;
+    dropping = take_property_name(line, name) != nullptr && equals_ascii_nocase(name, "UID");
     if (!dropping) out.append(line);
   }
   return out;

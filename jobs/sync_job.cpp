@@ -18,6 +18,7 @@
 #include "store/data_file.h"
 #include "store/identity.h"
 #include "store/record.h"
+#include "store/record_text.h"
 #include "store/sort.h"
 #include "sync/field_merge.h"
 #include "sync/server.h"
@@ -132,7 +133,7 @@ int run_status(const JobContext& context) {
   size_t changed = 0, fresh = 0, removed = 0;
   for (const LocalContact& c : v.local) {
     if (!paired.count(c.uid)) ++fresh;
-    else if (!c.kept || !same_record(*c.kept->base, c.record)) ++changed;
+    else if (!c.kept || !same_record_content(*c.kept->base, c.record)) ++changed;
   }
   std::unordered_map<std::string, bool> present;
   for (const LocalContact& c : v.local) present[c.uid] = true;

@@ -3,6 +3,7 @@
 #include "contacts/card.h"
 #include "contacts/card_merge.h"
 #include "contacts/contact_writer.h"
+#include "store/record_text.h"
 #include "sync/field_merge.h"
 
 std::string card_uid(std::string_view text) {
@@ -30,7 +31,7 @@ void merge_and_mark(Card& card, const AddressRecord& base, const AddressRecord& 
 
 std::string merge_record_into_card(std::string_view text, const AddressRecord& base, const AddressRecord& now,
                                    const CategoryTable& table) {
-  if (same_record(base, now)) return std::string(text);
+  if (same_record_content(base, now)) return std::string(text);
   Card card;
   std::string error;
   // A card that cannot be read is left as the server has it.

@@ -10,6 +10,7 @@
 #include "contacts/contact_reader.h"
 #include "contacts/map_record.h"
 #include "store/identity.h"
+#include "store/record_text.h"
 #include "sync/card_merge.h"
 
 namespace {
@@ -242,7 +243,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       continue;
     }
     const LocalContact& l = local[p.local];
-    if (!l.kept || !same_record(*l.kept->base, l.record)) want.insert(p.href);
+    if (!l.kept || !same_record_content(*l.kept->base, l.record)) want.insert(p.href);
   }
   std::map<std::string, ServerCard> cards;
   if (!run.fetch(std::vector<std::string>(want.begin(), want.end()), cards)) return result;
@@ -257,6 +258,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
   std::vector<std::string> new_cards;
   std::set<std::string> server_uids;
   std::unordered_map<std::string_view, int> by_card;  // unpaired records by their kept card's bytes
+  bool by_card_made = false;
   for (auto& c : cards) {
     if (!c.second.fetched || c.second.gone || pair_of_href.count(c.first)) continue;
     if (!c.second.readable) {
@@ -277,10 +279,12 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       // A card without a UID that a sync brought into the list and could
       // not write down (stopped between the list's save and the state's):
       // the record's kept card is that very card.
-      if (by_card.empty())
+      if (!by_card_made) {
+        by_card_made = true;
         for (size_t i = 0; i < local.size(); ++i)
           if (!local_paired[i] && local[i].kept && !local[i].kept->card.empty())
             by_card.emplace(local[i].kept->card, static_cast<int>(i));
+      }
       auto k = by_card.find(c.second.data);
       if (k != by_card.end() && !local_paired[k->second]) {
         int i = k->second;
@@ -373,7 +377,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       continue;
     }
     AddressRecord base = l->kept ? *l->kept->base : l->record;
-    bool local_changed = !same_record(base, l->record);
+    bool local_changed = !same_record_content(base, l->record);
     if (server_gone) {
       if (local_changed) {
         // A change beats a removal: the card goes back.
@@ -414,8 +418,8 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
         return result;
       }
     }
-    if (!same_record(m.merged, l->record)) changes.push_back({LocalChange::Update, p.uid, m.merged});
-    if (!same_record(m.merged, s->record)) {
+    if (!same_record_content(m.merged, l->record)) changes.push_back({LocalChange::Update, p.uid, m.merged});
+    if (!same_record_content(m.merged, s->record)) {
       pushes.push_back({i, merge_record_into_card(s->data, s->record, m.merged, table), m.merged, false});
       p.etag = s->etag;
     } else {
@@ -561,7 +565,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       push.create = false;
       p.etag = now.etag;
       push.card = merge_record_into_card(now.data, now.record, m.merged, table);
-      if (!same_record(m.merged, push.record)) {
+      if (!same_record_content(m.merged, push.record)) {
         bool found = false;
         for (LocalChange& c : changes)
           if (c.uid == p.uid && c.kind == LocalChange::Update) {

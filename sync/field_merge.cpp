@@ -38,16 +38,12 @@ std::string shown(const AddressRecord& r, const Field& f) {
 
 }  // namespace
 
-// The same in what they hold: an edit in the full-screen program leaves
-// the end of a longer old value past a field's 0, and that is no change.
-bool same_record(const AddressRecord& a, const AddressRecord& b) { return same_record_content(a, b); }
-
 FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, const AddressRecord& server,
                         ConflictPolicy policy) {
   FieldMerge m;
   m.merged = local;
-  m.local_changed = !same_record(base, local);
-  m.server_changed = !same_record(base, server);
+  m.local_changed = !same_record_content(base, local);
+  m.server_changed = !same_record_content(base, server);
   char* out = reinterpret_cast<char*>(&m.merged);
   for (const Field& f : kFields) {
     bool l = text(base, f) != text(local, f);

@@ -32,6 +32,4 @@ struct FieldMerge {
 FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, const AddressRecord& server,
                         ConflictPolicy policy);
 
-bool same_record(const AddressRecord& a, const AddressRecord& b);
-
 #endif  // QUORBEL_SYNC_FIELD_MERGE_H

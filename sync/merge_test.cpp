@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "store/record_text.h"
 #include "sync/card_merge.h"
 #include "sync/field_merge.h"
 
@@ -58,8 +59,8 @@ TEST(FieldMerge, WhatLiesPastAFieldsZeroIsNoChange) {
   std::memcpy(typed.city, "Ogden", 6);
   AddressRecord clean = rec("Smith", "Ogden", "555-1");
   ASSERT_NE(0, std::memcmp(&typed, &clean, sizeof typed));
-  EXPECT_TRUE(same_record(typed, clean));
-  EXPECT_FALSE(same_record(typed, base));
+  EXPECT_TRUE(same_record_content(typed, clean));
+  EXPECT_FALSE(same_record_content(typed, base));
 
   // The list typed Ogden, the server took it: nothing left to merge.
   FieldMerge settled = merge_fields(typed, typed, clean, ConflictPolicy::Stop);
