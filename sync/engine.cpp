@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -323,6 +324,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     std::string card;
     AddressRecord record{};  // what the list holds once it is written
     bool create;
+    std::optional<AddressRecord> against{};  // the server's record the change was merged with
   };
   std::vector<Push> pushes;
   std::vector<size_t> server_removals;  // pairs
@@ -346,10 +348,12 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     bool server_gone = s && s->gone;
     bool fetched = s && s->fetched && !s->gone && s->readable;
     const LocalContact* l = p.local >= 0 ? &local[p.local] : nullptr;
+    bool ours = false;
     if (p.create) {
       if (fetched) {
         // Sent by a run that ended before it could say so: the card is ours.
         p.create = false;
+        ours = true;
       } else {
         Push push{i, card_to_create(*l, table), l->record, true};
         pushes.push_back(push);
@@ -376,8 +380,12 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       server_removals.push_back(i);
       continue;
     }
-    AddressRecord base = l->kept ? *l->kept->base : l->record;
-    bool local_changed = !same_record_content(base, l->record);
+    // What both sides held when they last agreed: the kept card's record,
+    // or the card this list sent. Without either (a record typed in this
+    // list paired with a card it has never seen, a kept card lost) nothing
+    // says which side changed what.
+    const AddressRecord* base = l->kept ? l->kept->base : ours ? &s->record : nullptr;
+    bool local_changed = !base || !same_record_content(*base, l->record);
     if (server_gone) {
       if (local_changed) {
         // A change beats a removal: the card goes back.
@@ -396,9 +404,8 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       if (s && s->fetched && !s->readable) recheck.push_back(p.href);
       continue;
     }
-    if (!p.from_state && !l->kept) base = s->record;  // paired for the first time: the list's values go up
-    bool server_changed = s->etag != p.etag || !p.from_state;
-    FieldMerge m = merge_fields(base, l->record, server_changed ? s->record : base, options.policy);
+    bool server_changed = s->etag != p.etag || !p.from_state || !base;
+    FieldMerge m = merge_fields(base, l->record, server_changed ? s->record : *base, options.policy);
     const std::string who = name_of(l->record);
     if (!m.conflicts.empty() && options.policy == ConflictPolicy::Stop) {
       conflict_lines(who, m.conflicts, "left as it is on both sides");
@@ -420,7 +427,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     }
     if (!same_record_content(m.merged, l->record)) changes.push_back({LocalChange::Update, p.uid, m.merged});
     if (!same_record_content(m.merged, s->record)) {
-      pushes.push_back({i, merge_record_into_card(s->data, s->record, m.merged, table), m.merged, false});
+      pushes.push_back({i, merge_record_into_card(s->data, s->record, m.merged, table), m.merged, false, s->record});
       p.etag = s->etag;
     } else {
       settled[i] = true;
@@ -555,7 +562,9 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
         continue;
       }
       if (!now.readable || !l) break;
-      AddressRecord base = l->kept ? *l->kept->base : now.record;
+      // The change was merged with the server's card as it was; what came
+      // since is the server's.
+      const AddressRecord* base = push.against ? &*push.against : l->kept ? l->kept->base : nullptr;
       FieldMerge m = merge_fields(base, push.record, now.record, options.policy);
       if (!m.conflicts.empty() && options.policy == ConflictPolicy::Stop) {
         conflict_lines(name_of(push.record), m.conflicts, "left as it is on both sides");
@@ -565,6 +574,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       push.create = false;
       p.etag = now.etag;
       push.card = merge_record_into_card(now.data, now.record, m.merged, table);
+      push.against = now.record;
       if (!same_record_content(m.merged, push.record)) {
         bool found = false;
         for (LocalChange& c : changes)

@@ -189,3 +189,59 @@ TEST(EnginePairing, ACardWithoutUidIsKnownByTheRecordsKeptCard) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second computer's first sync: a record typed in its list (no kept
+// card) pairs with the book's card of the same name and address. Neither
+// is known to be the newer, so where they differ the sync says so and
+// changes neither side, unless a policy is given.
+TEST(EnginePairing, ARecordTypedInTheListAndACardOfTheBookDifferingAreAConflict) {
+  struct Case {
+    const char* what;
+    const char* phone;  // the typed record's
+    ConflictPolicy policy;
+    bool ok;
+    const char* says;  // a line of the report ("" : no conflict)
+    size_t list_changed, server_changed;
+  } cases[] = {
+      {"the same values", "555-0100", ConflictPolicy::Stop, true, "", 0, 0},
+      {"another phone, stop", "555-0199", ConflictPolicy::Stop, false,
+       "conflict: Able, Ann: phone: the list has \"555-0199\", the server \"555-0100\"; left as it is on both sides", 0,
+       0},
+      {"another phone, the server's", "555-0199", ConflictPolicy::Server, true, "the server's taken", 1, 0},
+      {"another phone, the list's", "555-0199", ConflictPolicy::Local, true, "the list's taken", 0, 1},
+  };
+  for (const Case& c : cases) {
+    FakeBook fake;
+    fake.cards["/book/a.vcf"] = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nN:Able;Ann;;;\r\nFN:Ann Able\r\n"
+                                "ADR:;;1 Main St;Springfield;IL;62704;\r\nTEL:555-0100\r\nEND:VCARD\r\n";
+    book = &fake;
+    DavApi api = fake_api();
+    CategoryTable table{};
+    AddressRecord typed{};
+    ASSERT_TRUE(record_of_card(fake.cards["/book/a.vcf"], table, typed));
+    std::memset(typed.phone_number, 0, sizeof typed.phone_number);
+    std::memcpy(typed.phone_number, c.phone, std::strlen(c.phone));
+    std::vector<LocalContact> local = {{"u-typed", typed, nullptr}};
+    SyncOptions options;
+    options.room = 100;
+    options.dry_run = true;
+    options.policy = c.policy;
+    SyncResult r = run_sync(
+        api, nullptr, "/book/", local, SyncState{}, table, options, [](const SyncState&, std::string&) { return true; },
+        [](const char*, const std::string&, const std::string&, std::string&) { return true; });
+    EXPECT_EQ(c.ok, r.ok) << c.what;
+    bool said = c.says[0] == 0;
+    for (const std::string& line : r.lines) {
+      said = said || line.find(c.says) != std::string::npos;
+      EXPECT_EQ(std::string::npos, line.find("would add")) << c.what << ": " << line;
+    }
+    EXPECT_TRUE(said) << c.what;
+    EXPECT_EQ(c.list_changed, r.list.changed) << c.what;
+    EXPECT_EQ(c.server_changed, r.server.changed) << c.what;
+    book = nullptr;
+  }
+}
+
+}  // namespace

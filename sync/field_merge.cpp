@@ -38,16 +38,17 @@ std::string shown(const AddressRecord& r, const Field& f) {
 
 }  // namespace
 
-FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, const AddressRecord& server,
+FieldMerge merge_fields(const AddressRecord* base, const AddressRecord& local, const AddressRecord& server,
                         ConflictPolicy policy) {
   FieldMerge m;
   m.merged = local;
-  m.local_changed = !same_record_content(base, local);
-  m.server_changed = !same_record_content(base, server);
+  const bool same = same_record_content(local, server);
+  m.local_changed = base ? !same_record_content(*base, local) : !same;
+  m.server_changed = base ? !same_record_content(*base, server) : !same;
   char* out = reinterpret_cast<char*>(&m.merged);
   for (const Field& f : kFields) {
-    bool l = text(base, f) != text(local, f);
-    bool s = text(base, f) != text(server, f);
+    bool l = base ? text(*base, f) != text(local, f) : true;
+    bool s = base ? text(*base, f) != text(server, f) : text(local, f) != text(server, f);
     if (!s) continue;  // the list's value stands
     if (!l || text(local, f) == text(server, f)) {
       std::memcpy(out + f.offset, at(server, f), f.width);
@@ -57,9 +58,13 @@ FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, c
     if (policy == ConflictPolicy::Server) std::memcpy(out + f.offset, at(server, f), f.width);
   }
   // A category the one side changed takes that side's bit.
-  CategoryMask from_local = base.categories ^ local.categories;
-  CategoryMask from_server = base.categories ^ server.categories;
-  m.merged.categories = static_cast<CategoryMask>(base.categories ^ (from_local | from_server));
+  if (base) {
+    CategoryMask from_local = base->categories ^ local.categories;
+    CategoryMask from_server = base->categories ^ server.categories;
+    m.merged.categories = static_cast<CategoryMask>(base->categories ^ (from_local | from_server));
+  } else {
+    m.merged.categories = static_cast<CategoryMask>(local.categories | server.categories);
+  }
   m.merged.reserved = local.reserved;
   return m;
 }

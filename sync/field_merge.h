@@ -28,8 +28,12 @@ struct FieldMerge {
 };
 
 // With Stop a conflicting field keeps the list's value in `merged` (the
-// caller leaves such a contact alone on both sides).
-FieldMerge merge_fields(const AddressRecord& base, const AddressRecord& local, const AddressRecord& server,
+// caller leaves such a contact alone on both sides). Without a base (a
+// record typed in the list paired with a card it has never seen, a kept
+// card lost) neither side is known to have changed a field, so every
+// field in which they differ is a conflict, and categories are the union
+// of both sides'.
+FieldMerge merge_fields(const AddressRecord* base, const AddressRecord& local, const AddressRecord& server,
                         ConflictPolicy policy);
 
 #endif  // QUORBEL_SYNC_FIELD_MERGE_H

@@ -39,7 +39,7 @@ TEST(FieldMerge, TakesEachSidesChangeAndSettlesConflictsByPolicy) {
        "Ogdenville", 0},
   };
   for (const Case& c : cases) {
-    FieldMerge m = merge_fields(base, c.local, c.server, c.policy);
+    FieldMerge m = merge_fields(&base, c.local, c.server, c.policy);
     EXPECT_EQ(std::string(c.last), std::string(m.merged.last_name));
     EXPECT_EQ(std::string(c.city), std::string(m.merged.city));
     EXPECT_EQ(c.conflicts, m.conflicts.size());
@@ -47,7 +47,38 @@ TEST(FieldMerge, TakesEachSidesChangeAndSettlesConflictsByPolicy) {
   AddressRecord l = base, s = base;
   l.categories = 1;
   s.categories = 4;
-  EXPECT_EQ(5, merge_fields(base, l, s, ConflictPolicy::Stop).merged.categories);
+  EXPECT_EQ(5, merge_fields(&base, l, s, ConflictPolicy::Stop).merged.categories);
+}
+
+// Without a base nothing says which side changed a field: each field the
+// two sides hold differently is a conflict, and no category is dropped.
+TEST(FieldMerge, WithoutABaseEveryDifferenceIsAConflict) {
+  struct Case {
+    AddressRecord local, server;
+    ConflictPolicy policy;
+    const char* city;
+    const char* phone;
+    size_t conflicts;
+  } cases[] = {
+      {rec("Smith", "Springfield", "555-1"), rec("Smith", "Springfield", "555-1"), ConflictPolicy::Stop,
+       "Springfield", "555-1", 0},
+      {rec("Smith", "Ogdenville", "555-1"), rec("Smith", "Shelbyville", "555-2"), ConflictPolicy::Stop, "Ogdenville",
+       "555-1", 2},
+      {rec("Smith", "Ogdenville", "555-1"), rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Server,
+       "Shelbyville", "555-1", 1},
+      {rec("Smith", "Ogdenville", "555-1"), rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Local,
+       "Ogdenville", "555-1", 1},
+  };
+  for (const Case& c : cases) {
+    FieldMerge m = merge_fields(nullptr, c.local, c.server, c.policy);
+    EXPECT_EQ(std::string(c.city), std::string(m.merged.city));
+    EXPECT_EQ(std::string(c.phone), std::string(m.merged.phone_number));
+    EXPECT_EQ(c.conflicts, m.conflicts.size());
+  }
+  AddressRecord l = rec("Smith", "Springfield", "555-1"), s = l;
+  l.categories = 1;
+  s.categories = 4;
+  EXPECT_EQ(5, merge_fields(nullptr, l, s, ConflictPolicy::Stop).merged.categories);
 }
 
 // The full-screen program types a shorter value over a longer one and
@@ -63,11 +94,11 @@ TEST(FieldMerge, WhatLiesPastAFieldsZeroIsNoChange) {
   EXPECT_FALSE(same_record_content(typed, base));
 
   // The list typed Ogden, the server took it: nothing left to merge.
-  FieldMerge settled = merge_fields(typed, typed, clean, ConflictPolicy::Stop);
+  FieldMerge settled = merge_fields(&typed, typed, clean, ConflictPolicy::Stop);
   EXPECT_FALSE(settled.server_changed);
   EXPECT_TRUE(settled.conflicts.empty());
   // Then the phone changes the city: the server's value comes in, no conflict.
-  FieldMerge phone = merge_fields(clean, typed, rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Stop);
+  FieldMerge phone = merge_fields(&clean, typed, rec("Smith", "Shelbyville", "555-1"), ConflictPolicy::Stop);
   EXPECT_FALSE(phone.local_changed);
   EXPECT_TRUE(phone.conflicts.empty());
   EXPECT_EQ(std::string("Shelbyville"), std::string(phone.merged.city, 11));

@@ -98,6 +98,39 @@ def two_lists(e, tag):
     check(names(e.export(a)) == names(e.export(b)) == ["Oscar", "Quebec"], f"{tag}: no duplicates on either side")
 
 
+def second_computer(e, tag):
+    """A second computer's list, with a record typed there before it ever
+    synced, meets the book's card of the same name and address, which the
+    phone has changed since: neither is known to be the newer, so the
+    sync changes neither and says so until a side is chosen."""
+    name = "c" + uuid.uuid4().hex[:8]
+    a, b = e.folder("second-a"), e.folder("second-b")
+    e.import_cards(a, card("c-papa", "Papa", "Pat", "Springfield", "TEL:555-0100\n"))
+    book = e.setup(a, name, True)
+    e.run(a, "sync", want=0)
+    book.edit("Papa", "TEL:555-0100", "TEL:555-0142")
+    on_server = book.find("Papa")
+    s = Screen(e, b)
+    s.enter(last="Papa", first="Pat", address="1 Main St", city="Springfield", state="IL", zip="62704",
+            phone="555-0100")
+    s.quit()
+    e.setup(b, name, False)
+    for run in (1, 2):
+        p = e.run(b, "sync", want=1)
+        check('conflict: Papa, Pat: phone: the list has "555-0100", the server "555-0142"' in p.stderr,
+              f"{tag}: sync {run} of the second list names the conflict: {p.stderr}")
+        check(book.find("Papa") == on_server, f"{tag}: sync {run} left the server's card as it was")
+        check(e.record(b, "Papa").tel.value == "555-0100", f"{tag}: sync {run} left the typed record as it was")
+    e.run(b, "sync", "--conflict", "server", want=0)
+    check(e.record(b, "Papa").tel.value == "555-0142", f"{tag}: --conflict server took the phone's number")
+    kept = os.listdir(os.path.join(b, "QUORBEL.SYNC", "conflicts"))
+    check(len(kept) == 1 and "555-0100" in open(os.path.join(b, "QUORBEL.SYNC", "conflicts", kept[0])).read(),
+          f"{tag}: the typed version is kept among the conflicts: {kept}")
+    p = e.run(b, "sync", want=0)
+    check("server: 0 added, 0 changed, 0 removed" in p.stderr, f"{tag}: then nothing is left to do: {p.stderr}")
+    check(names(e.export(b)) == ["Papa"] and len(book.hrefs()) == 1, f"{tag}: one Papa on each side")
+
+
 def made_then_removed(e, tag):
     """A card the list made on the server, then removed by another client
     before the list syncs again: a server may leave it out of the changes
@@ -189,6 +222,7 @@ def scenarios(server):
     e = Env(server)
     stale_token(e, tag)
     two_lists(e, tag)
+    second_computer(e, tag)
     made_then_removed(e, tag)
     emptied_book(e, tag)
     shutil.rmtree(e.dir, ignore_errors=True)
