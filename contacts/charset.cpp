@@ -63,6 +63,7 @@ const char* charset_name(Charset charset) {
     case Charset::Utf16Le: return "UTF-16LE";
     case Charset::Utf16Be: return "UTF-16BE";
     case Charset::Windows1252: return "WINDOWS-1252";
+    case Charset::Utf8AndWindows1252: return "UTF-8 and WINDOWS-1252, card by card";
   }
   return "UTF-8";
 }
@@ -164,9 +165,8 @@ const unsigned char* past_folded_character(const unsigned char* p, const unsigne
 
 // Whether the bytes from `bad`, the first of a malformed sequence, are
 // UTF-8 once the vCard lines of `bytes` are unfolded.
-bool folded_utf8_from(std::string_view bytes, const unsigned char* bad) {
+bool folded_utf8_from(std::string_view bytes, const unsigned char* bad, bool cr_lines) {
   const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
-  bool cr_lines = bytes.find('\n') == std::string_view::npos;
   for (const unsigned char* p = bad; p != end; p = first_malformed(p, end)) {
     p = past_folded_character(p, end, cr_lines);
     if (p == nullptr) return false;
@@ -230,6 +230,22 @@ bool file_text_as_utf8(ContactFormat format, std::string_view bytes, std::string
 
 namespace {
 
+// Where the next card begins at or after `from`: a line that starts with
+// BEGIN:VCARD, else the end.
+size_t next_card(std::string_view bytes, size_t from) {
+  constexpr std::string_view kBegin = "BEGIN:VCARD";
+  for (size_t at = from; at < bytes.size(); ++at) {
+    if (bytes[at] != '\n' && bytes[at] != '\r') continue;
+    std::string_view rest = bytes.substr(at + 1, kBegin.size());
+    if (equals_ascii_nocase(rest, kBegin)) return at + 1;
+  }
+  return bytes.size();
+}
+
+bool is_ascii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool decoded(std::string_view bytes, ContactFormat format, std::string& converted, std::string_view& text,
              Charset& found, std::string& error) {
   converted.clear();
@@ -253,13 +269,39 @@ bool decoded(std::string_view bytes, ContactFormat format, std::string& converte
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.remove_prefix(3);
   const unsigned char* end = reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
   const unsigned char* bad = first_malformed(reinterpret_cast<const unsigned char*>(bytes.data()), end);
-  // A vCard writer that folds at 75 octets may split a character between
-  // two lines; the file is UTF-8 still when unfolding joins it again.
-  if (bad == end ||
-      ((format == ContactFormat::Auto ? detect_contact_format(bytes) : format) == ContactFormat::Vcard &&
-       folded_utf8_from(bytes, bad))) {
+  if (bad == end) {
     found = Charset::Utf8;
     text = bytes;
+    return true;
+  }
+  if ((format == ContactFormat::Auto ? detect_contact_format(bytes) : format) == ContactFormat::Vcard) {
+    // A vCard writer that folds at 75 octets may split a character between
+    // two lines; the file is UTF-8 still when unfolding joins it again.
+    const bool cr_lines = bytes.find('\n') == std::string_view::npos;
+    if (folded_utf8_from(bytes, bad, cr_lines)) {
+      found = Charset::Utf8;
+      text = bytes;
+      return true;
+    }
+    // Files put together from several programs' (cat old.vcf phone.vcf):
+    // each card is UTF-8 or not on its own.
+    converted.reserve(bytes.size() + bytes.size() / 8);
+    bool some_utf8 = false;
+    for (size_t at = 0; at < bytes.size();) {
+      size_t next = next_card(bytes, at + 1);
+      std::string_view card = bytes.substr(at, next - at);
+      auto* first = reinterpret_cast<const unsigned char*>(card.data());
+      const unsigned char* card_bad = first_malformed(first, first + card.size());
+      if (card_bad == first + card.size() || folded_utf8_from(card, card_bad, cr_lines)) {
+        converted.append(card);
+        some_utf8 = some_utf8 || card_bad != first + card.size() || !is_ascii(card);
+      } else {
+        iconv_append(card, "WINDOWS-1252", converted);
+      }
+      at = next;
+    }
+    found = some_utf8 ? Charset::Utf8AndWindows1252 : Charset::Windows1252;
+    text = converted;
     return true;
   }
   found = Charset::Windows1252;

@@ -11,7 +11,9 @@
 
 #include "platform/text.h"  // append_utf8
 
-enum class Charset { Utf8, Utf16Le, Utf16Be, Windows1252 };
+// Utf8AndWindows1252: a vCard file some of whose cards are UTF-8 and the
+// others not, each taken as what it is.
+enum class Charset { Utf8, Utf16Le, Utf16Be, Windows1252, Utf8AndWindows1252 };
 
 enum class ContactFormat;  // contacts/reader_state.h
 
@@ -22,7 +24,8 @@ bool is_utf8(std::string_view bytes);
 
 // The text of a whole file as UTF-8 without a byte-order mark: a view of
 // `bytes` themselves when they are UTF-8 already, else of `converted`.
-// `found` tells what it was. A file read as a vCard (`format`, or what
+// `found` tells what it was. A vCard file whose cards differ is decided
+// card by card. A file read as a vCard (`format`, or what
 // Auto finds in it) is UTF-8 when it is so once its folded lines are
 // joined: a fold may fall inside a character, and its bytes stay as they
 // are for the reader to join. Old Macintosh line ends (a carriage return

@@ -64,7 +64,6 @@ TEST(Charset, FoldsInsideACharacterInAVcard) {
       {card_with("M\xC3\r\n ller"), false},
       {card_with("\xC0\r\n \xAF"), false},           // overlong
       {card_with("\xED\r\n \xA0\x80"), false},       // a surrogate
-      {card_with("M\xC3\r\n \xBCller") + card_with("Andr\xE9"), false},  // Latin-1 in another card
   };
   for (const Case& c : cases) {
     std::string converted, error;
@@ -87,6 +86,32 @@ TEST(Charset, FoldsInsideACharacterInAVcard) {
   EXPECT_EQ(Charset::Windows1252, found);
   ASSERT_TRUE(file_text_as_utf8(ContactFormat::Csv, card_with("M\xC3\r\n \xBCller"), converted, out, found, error));
   EXPECT_EQ(Charset::Windows1252, found);
+}
+
+// A file of cards from several programs: each card UTF-8 or not on its own.
+TEST(Charset, CardsOfAVcardFileDecidedOneByOne) {
+  struct Case {
+    std::string bytes;
+    Charset found;
+    std::string text;
+  } cases[] = {
+      {card_with("M\xC3\r\n \xBCller") + card_with("Andr\xE9"), Charset::Utf8AndWindows1252,
+       card_with("M\xC3\r\n \xBCller") + card_with("Andr\xC3\xA9")},
+      {card_with("Andr\xE9") + card_with("Smith") + card_with("\x80 5"), Charset::Windows1252,
+       card_with("Andr\xC3\xA9") + card_with("Smith") + card_with("\xE2\x82\xAC 5")},
+      {card_with("Andr\xE9", "\n") + "begin:vcard\nFN:Jos\xC3\xA9\nEND:VCARD\n", Charset::Utf8AndWindows1252,
+       card_with("Andr\xC3\xA9", "\n") + "begin:vcard\nFN:Jos\xC3\xA9\nEND:VCARD\n"},
+      {card_with("Andr\xE9", "\r") + card_with("Jos\xC3\xA9", "\r"), Charset::Utf8AndWindows1252,
+       card_with("Andr\xC3\xA9", "\n") + card_with("Jos\xC3\xA9", "\n")},
+  };
+  for (const Case& c : cases) {
+    std::string converted, error;
+    std::string_view out;
+    Charset found;
+    ASSERT_TRUE(file_text_as_utf8(ContactFormat::Auto, c.bytes, converted, out, found, error)) << c.bytes;
+    EXPECT_EQ(c.found, found) << c.bytes;
+    EXPECT_EQ(c.text, out) << c.bytes;
+  }
 }
 
 TEST(Charset, NamedSetsAndUnknownOnes) {

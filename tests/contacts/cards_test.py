@@ -131,6 +131,21 @@ if set(cards) == {hans[0], helene[0]}:
     note = cards[hans[0]].note.value
     check(note.endswith("Frau B\u00e4rbel am M\u00fcggelsee"), f"the card's note out whole: {note!r}")
 
+# Two programs' files put together: one card in UTF-8, one in Windows-1252.
+# Each is read as what it is; neither becomes mojibake.
+folder = run.folder("mixed")
+rc, _, err = run("import", fixture("mixed_charsets.vcf"), cwd=folder)
+check(rc == 0 and "2 contacts, vCard, UTF-8 and WINDOWS-1252, card by card" in err,
+      f"a file of UTF-8 and Windows-1252 cards is read card by card ({rc}: {err})")
+rc, out, err = run("export", cwd=folder)
+cards = {c.n.value.family: c for c in vobject.readComponents(out.decode("utf-8"))}
+check(sorted(cards) == ["C\u00f4t\u00e9", "M\u00fcller"], f"both names read as written ({sorted(cards)})")
+mueller, cote = "M\u00fcller", "C\u00f4t\u00e9"
+if mueller in cards and cote in cards:
+    org, note = cards[mueller].org.value, cards[cote].note.value
+    check(org == ["B\u00e4ckerei M\u00fcller"], f"the UTF-8 card's ORG ({org!r})")
+    check(note == "owes \u20ac5", f"the Windows-1252 card's NOTE ({note!r})")
+
 # 2.1's text goes out in 3.0's and 4.0's escaping, and in UTF-8 value by
 # value: an N in quoted-printable without a charset beside an FN in UTF-8.
 folder = run.folder("v21")
