@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sync/engine.h"
@@ -18,7 +19,9 @@ struct FakeBook {
   bool has_sync = true;               // answers sync-collection at all
   std::string known_token = "token-2";  // the one token it knows
   std::map<std::string, std::string> cards;  // href -> card
+  std::map<std::string, int> revision;       // href -> how often it was written since
   std::vector<std::string> asked;            // "sync TOKEN", "list", "multiget N"
+  std::string race;  // another client's card, written just before the next PUT arrives
 };
 FakeBook* book = nullptr;
 
@@ -28,12 +31,17 @@ struct Holder : DavItems {
   const char* keep(const std::string& s) { return texts.emplace_back(s).c_str(); }
 };
 
+std::string etag_of(const std::string& href) {
+  int n = book->revision[href];
+  return "\"e-" + href + (n ? "-" + std::to_string(n) : "") + "\"";
+}
+
 DavItems* every_card(bool with_data) {
   auto* h = new Holder();
   for (const auto& c : book->cards) {
     DavItem it{};
     it.href = h->keep(c.first);
-    it.etag = h->keep("\"e-" + c.first + "\"");
+    it.etag = h->keep(etag_of(c.first));
     if (with_data) {
       it.data = h->keep(c.second);
       it.length = c.second.size();
@@ -79,6 +87,42 @@ int32_t fake_multiget(DavSession*, const char*, const char* const*, size_t count
 
 void fake_free(DavItems* items) { delete static_cast<Holder*>(items); }
 
+int32_t fake_get(DavSession*, const char*, const char* href, DavItems** out, DavError* e) {
+  book->asked.push_back(std::string("get ") + href);
+  *out = nullptr;
+  if (!book->cards.count(href)) return fail(e, kDavGone, 404);
+  auto* h = new Holder();
+  DavItem it{};
+  it.href = h->keep(href);
+  it.etag = h->keep(etag_of(href));
+  it.data = h->keep(book->cards[href]);
+  it.length = book->cards[href].size();
+  it.outcome = kDavOk;
+  h->list.push_back(it);
+  h->items = h->list.data();
+  h->count = 1;
+  h->sync_token = h->keep(book->known_token);
+  *out = h;
+  return kDavOk;
+}
+
+int32_t fake_put(DavSession*, const char*, const char* href, const char* card, size_t length, const char* if_match,
+                 DavWritten* written, DavError* e) {
+  book->asked.push_back(std::string("put ") + href);
+  if (!book->race.empty()) {
+    book->cards[href] = std::exchange(book->race, "");
+    ++book->revision[href];
+  }
+  bool create = if_match == nullptr || if_match[0] == 0;
+  if (create ? book->cards.count(href) != 0 : !book->cards.count(href) || etag_of(href) != if_match)
+    return fail(e, kDavChanged, 412);
+  book->cards[href].assign(card, length);
+  ++book->revision[href];
+  written->http_status = 204;
+  written->has_etag = 0;
+  return kDavOk;
+}
+
 DavApi fake_api() {
   DavApi api{};
   api.version = QUORBEL_DAV_VERSION;
@@ -86,6 +130,8 @@ DavApi fake_api() {
   api.list = fake_list;
   api.multiget = fake_multiget;
   api.free_items = fake_free;
+  api.get = fake_get;
+  api.put = fake_put;
   return api;
 }
 
@@ -242,6 +288,54 @@ TEST(EnginePairing, ARecordTypedInTheListAndACardOfTheBookDifferingAreAConflict)
     EXPECT_EQ(c.server_changed, r.server.changed) << c.what;
     book = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The list changed the city; the phone changed the number on the server,
+// then again while the list's change was on its way (a 412). What the
+// server changed meanwhile is the server's: the change goes out again,
+// merged with the card as it is now, with no conflict.
+TEST(EngineWrites, AChangeSentAgainAfterA412MergesWithTheCardItWasMergedWith) {
+  auto with_phone = [](const char* phone) {
+    return std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nN:Able;Ann;;;\r\nFN:Ann Able\r\n"
+                       "ADR:;;1 Main St;Springfield;IL;62704;\r\nTEL:") +
+           phone + "\r\nEND:VCARD\r\n";
+  };
+  FakeBook fake;
+  fake.cards["/book/a.vcf"] = with_phone("555-0102");
+  fake.race = with_phone("555-0103");
+  book = &fake;
+  DavApi api = fake_api();
+  CategoryTable table{};
+  AddressRecord base{};
+  ASSERT_TRUE(record_of_card(with_phone("555-0101"), table, base));
+  KeptCard kept;
+  kept.uid = "a";
+  kept.base = &base;
+  kept.card = with_phone("555-0101");
+  AddressRecord changed = base;
+  std::memset(changed.city, 0, sizeof changed.city);
+  std::memcpy(changed.city, "Ogdenville", 10);
+  SyncState state;
+  state.token = "token-2";
+  state.entries.push_back({"/book/a.vcf", "\"e-old\"", "a"});
+  SyncOptions options;
+  options.room = 100;
+  SyncResult r = run_sync(
+      api, nullptr, "/book/", {{"a", changed, &kept}}, state, table, options,
+      [](const SyncState&, std::string&) { return true; },
+      [](const char*, const std::string&, const std::string&, std::string&) { return true; });
+  for (const std::string& line : r.lines) EXPECT_EQ(std::string::npos, line.find("conflict")) << line;
+  EXPECT_TRUE(r.ok);
+  const std::string& now = fake.cards["/book/a.vcf"];
+  EXPECT_NE(std::string::npos, now.find("Ogdenville")) << now;
+  EXPECT_NE(std::string::npos, now.find("TEL:555-0103")) << now;
+  ASSERT_EQ(1u, r.changes.size());
+  EXPECT_EQ(std::string("555-0103"), std::string(r.changes[0].record.phone_number));
+  book = nullptr;
 }
 
 }  // namespace
