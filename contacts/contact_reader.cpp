@@ -63,6 +63,8 @@ ContactFormat detect_contact_format(std::string_view utf8) {
 bool start_reading(ContactReader& reader, std::string_view utf8, ContactFormat format) {
   begin_text(reader, utf8);
   reader.format = format == ContactFormat::Auto ? detect_contact_format(utf8) : format;
+  reader.format_found = format == ContactFormat::Auto;
+  reader.binary = utf8.substr(0, 4096).find('\0') != std::string_view::npos;
   if (reader.format == ContactFormat::Csv) return start_csv(reader);
   return true;
 }

@@ -372,6 +372,30 @@ TEST(CsvReader, HeaderDecidesAndSemicolonsWork) {
   EXPECT_EQ(1u, import_bytes("First Name,Last Name\nA,B,,\n").contacts.size());
 }
 
+// A file that is no one's contacts (a PDF, a letter, a Word file) is
+// called that, not a CSV file with the wrong columns; one that is a CSV
+// file, or was asked to be read as one, hears about its columns.
+TEST(CsvReader, WhatIsNoContactsFileAtAllIsCalledThat) {
+  const std::string not_contacts =
+      "not a contacts file: a vCard begins with BEGIN:VCARD, a CSV file with a header row that names its columns "
+      "(such as First Name, Last Name or Name)";
+  const std::string no_name_column =
+      "line 1: the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV file";
+  struct Case {
+    std::string bytes;
+    ContactFormat format;
+    std::string error;
+  } cases[] = {
+      {"%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", ContactFormat::Auto, "line 1: " + not_contacts},
+      {"Dear Ann\nSee you on Sunday.\n", ContactFormat::Auto, "line 1: " + not_contacts},
+      {std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0word/document.xml, and more\n", 42), ContactFormat::Auto,
+       "line 1: binary data, " + not_contacts},
+      {"a,b,c\n1,2,3\n", ContactFormat::Auto, no_name_column},
+      {"%PDF-1.4\n", ContactFormat::Csv, no_name_column},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error, import_bytes(c.bytes, c.format).error) << c.bytes;
+}
+
 // A fixed address's postcode by any program's name for it, after any
 // address's word.
 TEST(CsvReader, PostcodeColumnsByEveryName) {

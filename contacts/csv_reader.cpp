@@ -77,8 +77,17 @@ bool start_csv(ContactReader& r) {
     r.columns.push_back(column);
   }
   if (!any_name) {
-    read_failed(r, header_line,
-              "the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV file");
+    // A text taken for CSV only because it was nothing else, with no
+    // column to its first line, was not meant as CSV (a PDF, a letter).
+    if (r.format_found && (r.binary || names.size() == 1))
+      read_failed(r, header_line,
+                  std::string(r.binary ? "binary data, " : "") +
+                      "not a contacts file: a vCard begins with BEGIN:VCARD, a CSV file with a header row that "
+                      "names its columns (such as First Name, Last Name or Name)");
+    else
+      read_failed(r, header_line,
+                  "the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV "
+                  "file");
     return false;
   }
   return true;

@@ -26,6 +26,8 @@ struct CsvColumn {
 
 struct ContactReader {
   ContactFormat format = ContactFormat::Auto;
+  bool format_found = false;  // found in the text, not asked for: CSV is then what it was not
+  bool binary = false;        // a 0 byte early in the text: no one's contacts file
   const char* at = nullptr;  // the rest of the text
   const char* end = nullptr;
   int line = 1;       // the line `at` is on
