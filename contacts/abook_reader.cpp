@@ -28,21 +28,25 @@ struct PhoneKey {
   const char* key;
   bool home;
   bool cell;
+  const char* kind;  // for the card
 };
 constexpr PhoneKey kPhoneKeys[] = {
-    {"phone", true, false}, {"mobile", false, true}, {"workphone", false, false}, {"fax", false, false}};
+    {"phone", true, false, ""}, {"mobile", false, true, ""}, {"workphone", false, false, "WORK"}, {"fax", false, false, "FAX"}};
 constexpr size_t kPhones = sizeof kPhoneKeys / sizeof kPhoneKeys[0];
 
-// Keys the record has no place for; any other key is kLostOther.
+// Keys the record has no place for, and their card's property; any other
+// key is kLostOther, kept in the card under its own name.
 struct LostKey {
   const char* key;
   uint16_t lost;
+  const char* property;
 };
-constexpr LostKey kLostKeys[] = {{"email", kLostEmail}, {"nick", kLostNickname}, {"url", kLostWebsite}};
+constexpr LostKey kLostKeys[] = {
+    {"email", kLostEmail, "EMAIL"}, {"nick", kLostNickname, "NICKNAME"}, {"url", kLostWebsite, "URL"}};
 
 // Fills the contact from one key=value line of its section.
 void take_value(Contact& c, std::string_view key, std::string_view value, ContactAddress& a, bool& has_address,
-                std::string_view (&phones)[kPhones]) {
+                std::string_view (&phones)[kPhones], std::vector<RowValue>& more) {
   if (key == "name") {
     c.formatted = value;
     return;
@@ -69,10 +73,18 @@ void take_value(Contact& c, std::string_view key, std::string_view value, Contac
       if (!piece.empty()) c.categories.push_back(piece);
     }
   } else {
-    uint16_t lost = kLostOther;
+    const LostKey* known = nullptr;
     for (const LostKey& k : kLostKeys)
-      if (key == k.key) lost = k.lost;
-    c.lost |= lost;
+      if (key == k.key) known = &k;
+    c.lost |= known ? known->lost : static_cast<uint16_t>(kLostOther);
+    if (known && known->lost == kLostEmail) {
+      // abook keeps a contact's addresses in one value, a comma between each two.
+      std::string_view rest = value, piece;
+      while (next_piece(rest, ",", piece))
+        if (!trim_blanks(piece).empty()) more.push_back({"EMAIL", "", "", trim_blanks(piece)});
+    } else {
+      more.push_back({known ? known->property : nullptr, "", key, value});
+    }
   }
 }
 
@@ -83,6 +95,8 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
   ContactAddress a;
   bool has_address = false;
   std::string_view phones[kPhones];
+  std::vector<RowValue>& more = r.row_values;
+  more.clear();
   while (r.at < r.end) {
     // Look at a section's first line before taking it: it ends this contact.
     const char* line_start = r.at;
@@ -113,7 +127,7 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     if (!in_contact) continue;  // [format] and other sections
     std::string_view key = trim_blanks(line.substr(0, eq));
     std::string_view value = trim_blanks(line.substr(eq + 1));
-    if (!value.empty()) take_value(c, key, value, a, has_address, phones);
+    if (!value.empty()) take_value(c, key, value, a, has_address, phones, more);
   }
   if (!in_contact) return ReadStep::End;
   if (has_address) {
@@ -126,7 +140,9 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     p.number = phones[i];
     p.home = kPhoneKeys[i].home;
     p.cell = kPhoneKeys[i].cell;
+    p.kind = kPhoneKeys[i].kind;
     c.phones.push_back(p);
   }
+  c.source = owned_text(c) = card_of_row(c, more);
   return ReadStep::Contact;
 }

@@ -285,6 +285,17 @@ void remove_card_param(CardProperty& property, std::string_view name) {
   if (removed) property.params = kept;
 }
 
+std::string card_param(const CardProperty& property, std::string_view name) {
+  for (std::string_view piece : param_pieces(property.params)) {
+    size_t eq = piece.find('=');
+    if (eq == std::string_view::npos || !equals_ascii_nocase(trim_blanks(piece.substr(0, eq)), name)) continue;
+    std::string_view value = trim_blanks(piece.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return std::string(value);
+  }
+  return "";
+}
+
 CardProperty* find_card_property(Card& card, std::string_view name) {
   for (CardProperty& p : card.properties)
     if (equals_ascii_nocase(p.name, name)) return &p;

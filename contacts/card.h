@@ -44,6 +44,9 @@ CardProperty* find_card_property(Card& card, std::string_view name);
 // its other parameters stay as they were written.
 void remove_card_param(CardProperty& property, std::string_view name);
 const CardProperty* find_card_property(const Card& card, std::string_view name);
+// The value of the property's parameter of that name (letter case aside),
+// without the quotes around it; empty when it has none.
+std::string card_param(const CardProperty& property, std::string_view name);
 
 // The card's UID, unescaped and trimmed; empty when it has none.
 std::string card_uid(const Card& card);

@@ -194,6 +194,11 @@ std::vector<ShownProperty> shown_properties(const Card& card) {
     ShownProperty s;
     std::string type = property_type(p, labels);
     s.label = plain_label(p.name);
+    // A CSV or abook column kept under its own name.
+    if (equals_ascii_nocase(p.name, "X-QUORBEL-COLUMN")) {
+      std::string column = plain(card_param(p, "X-NAME"));
+      if (!column.empty()) s.label = column;
+    }
     if (equals_ascii_nocase(p.name, "N")) {
       static const char* const parts[] = {"Last name", "First name", "Middle name", "Name prefix", "Name suffix"};
       std::vector<std::string> c = components(p, card.version, ';');

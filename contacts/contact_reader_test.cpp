@@ -39,6 +39,7 @@ struct Outcome {
   CsvLayout layout;
   Charset charset;
   std::vector<std::string> not_read;  // CSV: the columns that held what no role reads
+  std::vector<std::string> cards;     // each contact's card: a vCard's own, the one a row makes
 };
 
 Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFormat::Auto) {
@@ -69,6 +70,7 @@ Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFor
       one.record.categories = categories_by_name(contact, out.table, one.mapped);
     one.line = contact.line;
     out.contacts.push_back(one);
+    out.cards.emplace_back(contact.source);
   }
   out.format = reader.format;
   out.layout = reader.layout;
@@ -436,3 +438,67 @@ TEST(ContactFormat, DetectedFromContent) {
   EXPECT_EQ(ContactFormat::Csv, detect_contact_format("BEGIN,VCARD\n"));
   EXPECT_EQ(ContactFormat::Csv, detect_contact_format(""));
 }
+
+namespace {
+
+// A CSV row's or an abook entry's card, read back as a vCard, makes the
+// record the row made: the record stays a view of its card.
+TEST(RowCard, ReadBackItMakesTheRecordTheRowMade) {
+  for (const char* name : {"google_current.csv", "google_old.csv", "outlook.csv", "thunderbird.csv", "utf16.csv",
+                           "addressbook"}) {
+    Outcome rows = import_bytes(fixture(name));
+    ASSERT_FALSE(rows.contacts.empty()) << name;
+    for (size_t i = 0; i < rows.contacts.size(); ++i) {
+      const std::string& card = rows.cards[i];
+      ASSERT_FALSE(card.empty()) << name;
+      Outcome back = import_bytes(card, ContactFormat::Vcard);
+      ASSERT_EQ(1u, back.contacts.size()) << name << "\n" << card << back.error;
+      AddressRecord a = rows.contacts[i].record, b = back.contacts[0].record;
+      // The same names, whichever slots each import's table gave them.
+      auto names_only = [](std::string listed) {
+        std::string out;
+        for (size_t at = 0; at < listed.size();) {
+          size_t colon = listed.find(':', at), comma = listed.find(',', colon);
+          out.append(listed, colon + 1, comma == std::string::npos ? std::string::npos : comma - colon - 1).append("|");
+          at = comma == std::string::npos ? listed.size() : comma + 1;
+        }
+        return out;
+      };
+      EXPECT_EQ(names_only(category_names(a, rows.table)), names_only(category_names(b, back.table)))
+          << name << "\n" << card;
+      a.categories = b.categories = 0;
+      EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << name << "\n" << card << "\n"
+                                                   << text(a.last_name, sizeof a.last_name) << " / "
+                                                   << text(b.last_name, sizeof b.last_name);
+    }
+  }
+}
+
+// What the record has no place for is in the card: every e-mail address,
+// and a column no vocabulary names under its own name.
+TEST(RowCard, KeepsWhatTheRecordHasNoPlaceFor) {
+  struct Case {
+    const char* bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"First Name,Last Name,E-mail Address,E-mail 2 Address,Job Title,Custom 1\n"
+       "Ann,Lee,ann@example.org,a.lee@example.com,\"Director, Sales\",blue \"sky\"\n",
+       {"EMAIL:ann@example.org\r\n", "EMAIL:a.lee@example.com\r\n", "TITLE:Director\\, Sales\r\n",
+        "X-QUORBEL-COLUMN;X-NAME=\"Custom 1\":blue \"sky\"\r\n", "FN:Ann Lee\r\n"}},
+      {"Name,E-mail 1 - Value\nAnn Lee,ann@example.org ::: lee@example.net\n",
+       {"N:;;;;\r\n", "FN:Ann Lee\r\n", "EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n"}},
+      {"[format]\nprogram=abook\n[0]\nname=Ann Lee\nemail=ann@example.org,lee@example.net\nworkphone=555-0101\n"
+       "fax=555-0102\ncustom1=blue\n",
+       {"EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n", "TEL;TYPE=WORK:555-0101\r\n",
+        "TEL;TYPE=FAX:555-0102\r\n", "X-QUORBEL-COLUMN;X-NAME=\"custom1\":blue\r\n"}},
+  };
+  for (const Case& c : cases) {
+    Outcome o = import_bytes(c.bytes);
+    ASSERT_EQ(1u, o.cards.size()) << c.bytes << o.error;
+    for (const std::string& line : c.lines) EXPECT_NE(std::string::npos, o.cards[0].find(line)) << line << o.cards[0];
+  }
+  // Quorbel's own CSV rows are records already.
+  EXPECT_TRUE(import_bytes(fixture("quorbel.csv")).cards[0].empty());
+}
+
+}  // namespace

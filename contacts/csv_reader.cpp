@@ -134,6 +134,12 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
   const bool google = r.layout == CsvLayout::GoogleCurrent || r.layout == CsvLayout::GoogleOld;
   const bool quorbel = r.layout == CsvLayout::Quorbel;
   c.quorbel_own = quorbel;
+  std::vector<RowValue>& more = r.row_values;
+  more.clear();
+  auto column = [&](size_t i) -> std::string_view {
+    static const std::string none;
+    return i < r.header.size() ? std::string_view(r.header[i]) : std::string_view(none);
+  };
   for (size_t i = 0; i < count; ++i) {
     const CsvColumn& col = r.columns[i];
     std::string_view v = csv_cell(r, i);
@@ -149,12 +155,18 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
       case kPrefix: c.prefix = v; break;
       case kSuffix: c.suffix = v; break;
       case kFormatted: c.formatted = v; break;
-      case kNickname: c.lost |= kLostNickname; break;
+      case kNickname:
+        c.lost |= kLostNickname;
+        more.push_back({"NICKNAME", "", "", v});
+        break;
       case kOrganisation:
         c.organisation = v;
         c.lost |= kLostOrganisation;
         break;
-      case kTitle: c.lost |= kLostTitle; break;
+      case kTitle:
+        c.lost |= kLostTitle;
+        more.push_back({"TITLE", "", "", v});
+        break;
       case kBirthday: c.birthday = trim_blanks(v); break;
       case kExactBirthday:
         c.has_exact_birthday = true;
@@ -173,10 +185,27 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
         }
         break;
       }
-      case kEmail: c.lost |= kLostEmail; break;
-      case kWebsite: c.lost |= kLostWebsite; break;
-      case kPhoto: c.lost |= kLostPhoto; break;
-      case kOther: c.lost |= kLostOther; break;
+      case kEmail: {
+        c.lost |= kLostEmail;
+        const char* types = (col.flags & kHome) != 0 ? ((col.flags & kPreferred) != 0 ? "HOME,PREF" : "HOME")
+                                                      : ((col.flags & kPreferred) != 0 ? "PREF" : "");
+        std::string_view rest = v, piece;
+        while (next_piece(rest, " ::: ", piece))
+          if (!trim_blanks(piece).empty()) more.push_back({"EMAIL", types, "", trim_blanks(piece)});
+        break;
+      }
+      case kWebsite:
+        c.lost |= kLostWebsite;
+        more.push_back({"URL", "", "", v});
+        break;
+      case kPhoto:
+        c.lost |= kLostPhoto;
+        more.push_back({"PHOTO;VALUE=uri", "", "", v});
+        break;
+      case kOther:
+        c.lost |= kLostOther;
+        more.push_back({nullptr, "", column(i), v});
+        break;
       case kStreet:
       case kStreet2:
       case kExtended:
@@ -210,7 +239,10 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
       case kCategoryName:
         if (r.first_row) c.category_names[col.group] = v;
         break;
-      case kNone: r.columns[i].unread_value = true; break;
+      case kNone:
+        r.columns[i].unread_value = true;
+        more.push_back({nullptr, "", column(i), v});
+        break;
       default: break;
     }
   }
@@ -236,5 +268,7 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
     a.preference = (address_flags[g] & kPreferred) != 0 ? 1 : 0;
     c.addresses.push_back(a);
   }
+  // Quorbel's own rows are records already: they have no more to keep.
+  if (!quorbel) c.source = owned_text(c) = card_of_row(c, more);
   return ReadStep::Contact;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contacts/contact.h"
+#include "contacts/row_card.h"
 
 enum class ContactFormat { Auto, Vcard, Csv, Abook };
 
@@ -50,6 +51,7 @@ struct ContactReader {
   std::string cells;                // the cells of one row, back to back
   std::vector<uint32_t> cell_ends;  // where each ends in `cells`
   bool first_row = true;
+  std::vector<RowValue> row_values;  // what a row holds beside its contact, for its card
   int row_line = 0;  // where the last row read began
 };
 

@@ -167,6 +167,9 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
         continue;
       }
       std::string_view card = c.source;
+      // A row's card is the contact's own text, which the next row reuses.
+      if (r.reader.format != ContactFormat::Vcard && card.size() <= kKeptCardMax)
+        card = plan.converted.emplace_back(card);
       if (planned != r.uids.end()) {
         // Another contact of this import has that UID (a program that gives
         // every card one and the same): this one gets a UID of its own, and

@@ -17,7 +17,7 @@ const char* const kReportLines[kReportKinds] = {
     "categories that found no slot",
     "category names cut to 10 characters that fell together",
     "contacts with details a record has no place for",
-    "CSV columns not read, what they held left out",
+    "CSV columns no field reads, kept in each contact's card",
 };
 
 std::string summary_line(const ImportReport& report, int kind, bool examples) {

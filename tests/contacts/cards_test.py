@@ -186,20 +186,37 @@ check("category names cut to 10 characters that fell together:\n  Volunteers: Vo
 folder = run.folder("csv")
 rc, _, err = run("import", "--report", "report.txt", fixture("thunderbird_custom.csv"), fixture("home_zip.csv"),
                  cwd=folder)
-line = (f"CSV columns not read, what they held left out: 4 ({fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
+line = (f"CSV columns no field reads, kept in each contact's card: 4 ({fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
         "Custom 3, Custom 4)")
 check(rc == 0 and f"quorbel: import: {line}\n" in err, f"the columns not read told: {err}")
 check("home_zip.csv:" not in err.split("records added")[-1], f"a file whose columns were all read is not named: {err}")
 report = open(os.path.join(folder, "report.txt"), encoding="utf-8").read()
-check(f"CSV columns not read, what they held left out:\n  {fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
+check(f"CSV columns no field reads, kept in each contact's card:\n  {fixture('thunderbird_custom.csv')}: Custom 1, Custom 2, "
       "Custom 3, Custom 4\n" in report, f"and in the report file:\n{report}")
 zips = {split_record(r)["last_name"]: split_record(r)["zip_code"] for r in read_list(folder)[0]}
 check(zips == {b"Ivanova": b"12500", b"Smit": b"3511", b"Roundcube": b"62704"}, f"Home ZipCode and Home Zip read: {zips}")
 
+# What those columns held is kept: the card the row makes goes out whole,
+# and mail programs find the row's e-mail address.
+rc, out, err = run("export", cwd=folder)
+cards = {c.n.value.family: c for c in vobject.readComponents(out.decode("utf-8"))}
+olga = cards.get("Ivanova")
+check(olga is not None and olga.email.value == "olga@example.ru", f"the row's e-mail address goes out ({out[:400]!r})")
+if olga is not None:
+    columns = sorted((line.params.get("X-NAME", [""])[0], line.value)
+                     for line in olga.contents.get("x-quorbel-column", []))
+    check(columns == [("Custom 1", "Member since 2019"), ("Custom 2", "Vegetarian"), ("Custom 4", "Key holder")],
+          f"each column under its own name ({columns})")
+    check(olga.adr.value.code == "125009", f"the whole postcode goes out ({olga.adr.value.code!r})")
+rc, out, err = run("show", "Ivanova", cwd=folder)
+check(rc == 0 and re.search(rb"\n  Custom 1 +Member since 2019\n", out), f"show labels a column by its name ({out!r})")
+rc, out, err = run("query", "olga", cwd=folder)
+check(rc == 0 and b"olga@example.ru\tOlga Ivanova" in out, f"query finds a CSV row's e-mail address ({rc}: {out!r})")
+
 # The manual page says what these report lines tell.
 with open(os.path.join(os.path.dirname(FIXTURES), "..", "..", "doc", "quorbel.1"), encoding="utf-8") as f:
     manual = " ".join(f.read().split())
-for words in ("category names cut to 10 characters that fell together", "CSV columns not read", "Custom 1",
+for words in ("category names cut to 10 characters that fell together", "CSV columns no field reads", "Custom 1",
               "Volunteers 2024", "Blanks around a part of a name or an address", "Starred in Android"):
     check(words in manual, f"the manual page says {words!r}")
 

@@ -1,0 +1,82 @@
+#include "contacts/row_card.h"
+
+#include "contacts/card.h"
+#include "contacts/contact_writer.h"
+#include "contacts/text_util.h"
+
+namespace {
+
+// A line of one property: its name and parameters, then its parts, each
+// escaped as vCard text, `separator` between them.
+void put(std::string& out, std::string_view head, std::initializer_list<std::string_view> parts,
+         char separator = ';') {
+  std::string line(head);
+  line.push_back(':');
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!first) line.push_back(separator);
+    append_escaped_card_text(part, line);
+    first = false;
+  }
+  append_folded_line(line, out);
+}
+
+std::string with_types(const char* name, std::string_view types) {
+  std::string head(name);
+  if (!types.empty()) head.append(";TYPE=").append(types);
+  return head;
+}
+
+// A column's name as a parameter value: quoted, without the quotes and
+// control bytes a quoted value cannot hold.
+std::string column_head(std::string_view name) {
+  std::string head = "X-QUORBEL-COLUMN;X-NAME=\"";
+  for (char c : trim_blanks(name)) head.push_back(c == '"' ? '\'' : static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+  head.push_back('"');
+  return head;
+}
+
+}  // namespace
+
+std::string card_of_row(const Contact& c, const std::vector<RowValue>& more) {
+  std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+  put(out, "N", {c.family, c.given, c.middle, c.prefix, c.suffix});
+  std::string formatted(trim_blanks(c.formatted));
+  if (formatted.empty()) {
+    for (std::string_view part : {c.prefix, c.given, c.middle, c.family, c.suffix}) {
+      part = trim_blanks(part);
+      if (part.empty()) continue;
+      if (!formatted.empty()) formatted.push_back(' ');
+      formatted.append(part);
+    }
+  }
+  put(out, "FN", {formatted});
+  if (!trim_blanks(c.organisation).empty()) put(out, "ORG", {c.organisation});
+  for (const ContactAddress& a : c.addresses) {
+    std::string types = a.home ? "HOME" : "";
+    if (a.preference > 0) types.append(types.empty() ? "PREF" : ",PREF");
+    put(out, with_types("ADR", types), {a.po_box, a.extended, a.street, a.city, a.region, a.postcode, a.country});
+  }
+  for (const ContactPhone& p : c.phones) {
+    std::string types(p.kind);
+    if (p.home) types.append(types.empty() ? "HOME" : ",HOME");
+    if (p.cell) types.append(types.empty() ? "CELL" : ",CELL");
+    if (p.preference > 0) types.append(types.empty() ? "PREF" : ",PREF");
+    put(out, with_types("TEL", types), {p.number});
+  }
+  for (const RowValue& v : more)
+    if (!trim_blanks(v.value).empty())
+      put(out, v.property ? with_types(v.property, v.types) : column_head(v.name), {v.value});
+  if (!trim_blanks(c.birthday).empty()) put(out, "BDAY", {c.birthday});
+  if (!c.note.empty()) put(out, "NOTE", {c.note});
+  if (!c.categories.empty()) {
+    std::string line = "CATEGORIES:";
+    for (size_t i = 0; i < c.categories.size(); ++i) {
+      if (i > 0) line.push_back(',');
+      append_escaped_card_text(c.categories[i], line);
+    }
+    append_folded_line(line, out);
+  }
+  out.append("END:VCARD\r\n");
+  return out;
+}
