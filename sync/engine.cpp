@@ -173,9 +173,17 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
   // the server has one: Radicale answers it from its cache of ETags, about
   // eight times as fast as a PROPFIND of every card. A server without one
   // is listed by PROPFIND.
-  if (full && api.sync(session, book.c_str(), "", &items, &e) != kDavOk) {
+  int32_t listed_by_sync = full ? api.sync(session, book.c_str(), "", &items, &e) : kDavOk;
+  if (listed_by_sync != kDavOk) {
     api.free_items(items);
     items = nullptr;
+    // Only what a server without sync-collection answers (403, 405, 501, a
+    // multistatus it cannot fill) falls back to PROPFIND; a login refused,
+    // a server gone or too slow fails here, once.
+    if (listed_by_sync != kDavForbidden && listed_by_sync != kDavServerError && listed_by_sync != kDavBadResponse) {
+      run.fail("the address book could not be listed", e);
+      return result;
+    }
     e = DavError{};
     if (api.list(session, book.c_str(), &items, &e) != kDavOk) {
       run.fail("the address book could not be listed", e);

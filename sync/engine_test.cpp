@@ -17,6 +17,7 @@ namespace {
 
 struct FakeBook {
   bool has_sync = true;               // answers sync-collection at all
+  int32_t sync_fails = kDavOk;        // else how a sync-collection fails (a login refused, a timeout)
   std::string known_token = "token-2";  // the one token it knows
   std::map<std::string, std::string> cards;  // href -> card
   std::map<std::string, int> revision;       // href -> how often it was written since
@@ -67,6 +68,7 @@ int32_t fake_sync(DavSession*, const char*, const char* token, DavItems** out, D
   book->asked.push_back(std::string("sync ") + token);
   *out = nullptr;
   if (!book->has_sync) return fail(e, kDavServerError, 501);
+  if (book->sync_fails != kDavOk) return fail(e, book->sync_fails, book->sync_fails == kDavWrongCredentials ? 401 : 0);
   if (token[0] != 0 && token != book->known_token) return fail(e, kDavTokenRefused, 403);
   *out = every_card(false);
   if (token[0] != 0) (*out)->count = 0;  // nothing changed since the token it knows
@@ -145,6 +147,8 @@ struct Case {
   bool has_sync;
   const char* token;  // the state's ("" : a first sync)
   std::vector<std::string> asked;
+  int32_t sync_fails = kDavOk;
+  bool ok = true;
 };
 
 TEST(EngineListing, InFullBySyncWhereTheServerHasOneElseByPropfind) {
@@ -152,10 +156,16 @@ TEST(EngineListing, InFullBySyncWhereTheServerHasOneElseByPropfind) {
       {"a first sync, by sync-collection", true, "", {"sync ", "multiget 2"}},
       {"a first sync, a server without sync-collection", false, "", {"sync ", "list", "multiget 2"}},
       {"a token the server no longer knows", true, "token-1", {"sync token-1", "sync ", "multiget 2"}},
+      {"a 403 for the report", true, "", {"sync ", "list", "multiget 2"}, kDavForbidden},
+      // A failure that a PROPFIND would only repeat is said once.
+      {"a login refused", true, "", {"sync "}, kDavWrongCredentials, false},
+      {"a server too slow", true, "", {"sync "}, kDavTimeout, false},
+      {"a server gone", true, "token-1", {"sync token-1"}, kDavNetwork, false},
   };
   for (const Case& c : cases) {
     FakeBook fake;
     fake.has_sync = c.has_sync;
+    fake.sync_fails = c.sync_fails;
     fake.cards["/book/a.vcf"] = card("a", "Able");
     fake.cards["/book/b.vcf"] = card("b", "Baker");
     book = &fake;
@@ -168,8 +178,14 @@ TEST(EngineListing, InFullBySyncWhereTheServerHasOneElseByPropfind) {
     SyncResult r = run_sync(
         api, nullptr, "/book/", {}, state, table, options, [](const SyncState&, std::string&) { return true; },
         [](const char*, const std::string&, const std::string&, std::string&) { return true; });
-    EXPECT_TRUE(r.ok) << c.what;
+    EXPECT_EQ(c.ok, r.ok) << c.what;
     EXPECT_EQ(fake.asked, c.asked) << c.what;
+    if (!c.ok) {
+      ASSERT_FALSE(r.lines.empty()) << c.what;
+      EXPECT_NE(std::string::npos, r.lines.back().find("could not be listed")) << r.lines.back();
+      book = nullptr;
+      continue;
+    }
     ASSERT_EQ(r.changes.size(), 2u) << c.what;
     EXPECT_EQ(r.list.added, 2u) << c.what;
     EXPECT_EQ(r.state.token, "token-2") << c.what;
