@@ -274,3 +274,39 @@ std::string card_full_name(const Card& card) {
   for (const std::string& line : lines) join(name, line, " ");
   return name;
 }
+
+std::vector<CardPhone> card_phones(const Card& card) {
+  GroupLabels labels = group_labels(card);
+  std::vector<CardPhone> phones;
+  for (const CardProperty& p : card.properties) {
+    if (!equals_ascii_nocase(p.name, "TEL")) continue;
+    std::vector<std::string> lines = value_lines(p, card.version);
+    if (lines.empty()) continue;
+    std::string number = lines[0];
+    if (starts_nocase(number, "tel:")) {
+      number.erase(0, 4);
+      number = number.substr(0, number.find(';'));
+    }
+    phones.push_back(CardPhone{number, property_type(p, labels)});
+  }
+  return phones;
+}
+
+std::string card_first_text(const Card& card, std::string_view name) {
+  const CardProperty* p = find_card_property(card, name);
+  if (p == nullptr) return "";
+  std::string text;
+  for (const std::string& line : value_lines(*p, card.version)) join(text, line, " ");
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> card_columns(const Card& card) {
+  std::vector<std::pair<std::string, std::string>> columns;
+  for (const CardProperty& p : card.properties) {
+    if (!equals_ascii_nocase(p.name, "X-QUORBEL-COLUMN")) continue;
+    std::string name = plain(card_param(p, "X-NAME")), value;
+    for (const std::string& line : value_lines(p, card.version)) join(value, line, " ");
+    if (!name.empty() && !value.empty()) columns.emplace_back(name, value);
+  }
+  return columns;
+}

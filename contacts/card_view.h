@@ -6,6 +6,8 @@
 #define QUORBEL_CONTACTS_CARD_VIEW_H
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "contacts/card.h"
@@ -31,5 +33,21 @@ std::vector<CardEmail> card_emails(const Card& card);
 
 // The card's formatted name (FN), as text; "" when it has none.
 std::string card_full_name(const Card& card);
+
+struct CardPhone {
+  std::string number;
+  std::string type;  // "mobile", "work, fax"; "" when the card says none
+};
+
+// The card's phone numbers, in its order.
+std::vector<CardPhone> card_phones(const Card& card);
+
+// The text of the card's first property of that name (NOTE, NICKNAME,
+// URL), its lines joined by a blank; "" when it has none.
+std::string card_first_text(const Card& card, std::string_view name);
+
+// The columns of a CSV row or an abook entry that the card keeps under
+// their own names (X-QUORBEL-COLUMN;X-NAME="Custom 1"): name and value.
+std::vector<std::pair<std::string, std::string>> card_columns(const Card& card);
 
 #endif  // QUORBEL_CONTACTS_CARD_VIEW_H

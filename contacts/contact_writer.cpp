@@ -105,12 +105,82 @@ void abook_line(const char* key, const char* field, size_t width, std::string& o
   out.push_back('\n');
 }
 
-void write_abook(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out) {
+// A text as the rest of an abook line: its line breaks as blanks.
+void abook_text(const char* key, const std::string& text, std::string& out) {
+  if (text.empty()) return;
+  out.append(key).push_back('=');
+  for (char c : text) out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  out.push_back('\n');
+}
+
+// abook's own keys, which a column of the same name must not stand for.
+bool abook_key(std::string_view key) {
+  static const char* const keys[] = {"name", "email", "address", "address2", "city", "state", "zip", "country",
+                                     "phone", "workphone", "fax", "mobile", "nick", "url", "notes", "anniversary",
+                                     "groups"};
+  for (const char* k : keys)
+    if (key == k) return true;
+  return false;
+}
+
+// A column the entry came with, when its name can be a key of abook's.
+bool custom_key(std::string_view name) {
+  if (name.empty() || abook_key(name)) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
+  return true;
+}
+
+// A record with its kept card: the names and the address whole, every
+// e-mail address and phone, and what else abook has keys for.
+void write_abook_entry(const AddressRecord& r, const CardEntry& e, const CategoryTable& table, std::string& out) {
+  std::string name = e.name;
+  if (name.empty())
+    for (const std::string* part : {&e.whole.first, &e.whole.middle, &e.whole.last}) {
+      if (part->empty()) continue;
+      if (!name.empty()) name.push_back(' ');
+      name.append(*part);
+    }
+  abook_text("name", name, out);
+  std::string emails;
+  for (const std::string& address : e.emails) {
+    if (address.find(',') != std::string::npos) continue;
+    if (!emails.empty()) emails.push_back(',');
+    emails.append(address);
+  }
+  abook_text("email", emails, out);
+  abook_text("address", e.whole.street, out);
+  abook_text("city", e.whole.city, out);
+  abook_text("state", e.whole.region, out);
+  abook_text("zip", e.whole.postcode, out);
+  abook_text("country", e.whole.country, out);
+  abook_text("phone", e.home_phone, out);
+  abook_text("workphone", e.work_phone, out);
+  abook_text("fax", e.fax, out);
+  abook_text("mobile", e.mobile, out);
+  abook_text("nick", e.nickname, out);
+  abook_text("url", e.website, out);
+  abook_text("notes", e.note, out);
+  abook_line("anniversary", r.birthday, sizeof r.birthday, out);
+  std::string text;
+  categories_text(r, table, ",", text);
+  abook_text("groups", text, out);
+  for (const auto& column : e.columns)
+    if (custom_key(column.first)) abook_text(column.first.c_str(), column.second, out);
+}
+
+void write_abook(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out,
+                 const std::vector<CardEntry>* entries) {
   out.append("# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n\n");
   std::string text;
   size_t n = 0;
-  for (const AddressRecord* p : records) {
-    const AddressRecord& r = *p;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const AddressRecord& r = *records[i];
+    if (entries != nullptr && i < entries->size() && (*entries)[i].from_card) {
+      out.append("\n[").append(std::to_string(n++)).append("]\n");
+      write_abook_entry(r, (*entries)[i], table, out);
+      continue;
+    }
     out.append("\n[").append(std::to_string(n++)).append("]\nname=");
     bool any = false;
     for (const char* part : {r.first_name, r.middle_name, r.last_name}) {
@@ -152,12 +222,12 @@ void append_csv_cell(const std::string& text, std::string& out) {
 }
 
 void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records, const CategoryTable& table,
-                    std::string& out) {
+                    std::string& out, const std::vector<CardEntry>* entries) {
   switch (format) {
     case ExportFormat::Vcard3: write_vcards(records, table, false, out); break;
     case ExportFormat::Vcard4: write_vcards(records, table, true, out); break;
     case ExportFormat::QuorbelCsv: write_quorbel_csv(records, table, out); break;
     case ExportFormat::GoogleCsv: write_google_csv(records, table, out); break;
-    case ExportFormat::Abook: write_abook(records, table, out); break;
+    case ExportFormat::Abook: write_abook(records, table, out, entries); break;
   }
 }

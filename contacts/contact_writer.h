@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/card_entry.h"
 #include "store/record.h"
 
 // A record's field as the writers take it: its bytes, up to its width or a
@@ -36,8 +37,10 @@ RecordField field_of(const char (&field)[N]) {
 
 enum class ExportFormat { Vcard3, Vcard4, QuorbelCsv, GoogleCsv, Abook };
 
+// `entries`, where given, has one entry a record, made of its kept card:
+// an abook file then gives each record whole (contacts/card_entry.h).
 void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records, const CategoryTable& table,
-                    std::string& out);
+                    std::string& out, const std::vector<CardEntry>* entries = nullptr);
 
 void write_vcards(const std::vector<const AddressRecord*>& records, const CategoryTable& table, bool v4,
                   std::string& out);

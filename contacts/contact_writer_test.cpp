@@ -189,3 +189,41 @@ TEST(RoundTrip, EveryByteValueInEveryField) {
     EXPECT_EQ(0, std::memcmp(&table, &back, sizeof table)) << static_cast<int>(format);
   }
 }
+
+namespace {
+
+// An abook entry from a kept card: every e-mail address and phone, each
+// value on its one line, and a column only under a name abook could have
+// given it.
+TEST(AbookWriter, AnEntryFromItsCard) {
+  CategoryTable t{};
+  AddressRecord r = make_record({"Lee", "Ann", "", "1 Main St", "Springf", "IL", "62704", "555-0100"});
+  CardEntry e;
+  e.from_card = true;
+  e.name = "Ann Lee";
+  e.whole.street = "1 Main St";
+  e.whole.city = "Springfield";
+  e.whole.region = "Illinois";
+  e.whole.postcode = "62704-1234";
+  e.whole.country = "USA";
+  e.emails = {"ann@example.org", "odd,one@example.org", "lee@example.net"};
+  e.home_phone = "555-0100";
+  e.mobile = "555-0111";
+  e.note = "line one\nline two";
+  e.columns = {{"custom1", "blue"}, {"Custom 2", "green"}, {"email", "not@this.one"}};
+  std::string out;
+  std::vector<CardEntry> entries{e};
+  write_contacts(ExportFormat::Abook, {&r}, t, out, &entries);
+  const std::string want =
+      "[0]\nname=Ann Lee\nemail=ann@example.org,lee@example.net\naddress=1 Main St\ncity=Springfield\n"
+      "state=Illinois\nzip=62704-1234\ncountry=USA\nphone=555-0100\nmobile=555-0111\nnotes=line one line two\n"
+      "custom1=blue\n";
+  EXPECT_NE(std::string::npos, out.find(want)) << out;
+  // Without a card that could be read, the record alone, as before.
+  std::string alone;
+  std::vector<CardEntry> none(1);
+  write_contacts(ExportFormat::Abook, {&r}, t, alone, &none);
+  EXPECT_EQ(write_one(ExportFormat::Abook, r, t), alone);
+}
+
+}  // namespace

@@ -73,6 +73,15 @@ bool write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string&
   return stream < 0 || write_full(stream, out.data(), out.size());
 }
 
+// Each record's kept card made into what an abook entry holds.
+std::vector<CardEntry> abook_entries(const std::vector<uint16_t>& slots) {
+  std::vector<CardEntry> entries(slots.size());
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (const KeptCard* kept = job_kept_card(slots[i]))
+      entries[i] = card_entry(kept->card, *kept->base, *record_slot(slots[i]), category_table);
+  return entries;
+}
+
 }  // namespace
 
 int run_export(const JobContext& context, const ExportOptions& options) {
@@ -108,7 +117,10 @@ int run_export(const JobContext& context, const ExportOptions& options) {
   bool written = true;
   if (vcards)
     written = write_kept_vcards(slots, format == ExportFormat::Vcard4, out, to_standard_output ? 1 : -1);
-  else
+  else if (format == ExportFormat::Abook) {
+    std::vector<CardEntry> entries = abook_entries(slots);
+    write_contacts(format, records, category_table, out, &entries);
+  } else
     write_contacts(format, records, category_table, out);
   if (to_standard_output) {
     if (!vcards) written = write_full(1, out.data(), out.size());

@@ -10,10 +10,10 @@ set -eu
 program=(cmake ninja-build g++ make pkg-config libncurses-dev libcups2-dev
          libcli11-dev libpugixml-dev libcairo2-dev libpango1.0-dev
          libfontconfig-dev fonts-dejavu-core libcurl4-openssl-dev)
-test=(libgtest-dev tmux cups-daemon cups-client cups-filters procps python3
+test=(libgtest-dev tmux abook cups-daemon cups-client cups-filters procps python3
       python3-vobject poppler-utils mandoc util-linux glabels-data
       radicale xandikos apache2-utils python3-passlib vdirsyncer khard openssl acl)
-bench=(libbenchmark-dev abook glabels valgrind strace time)
+bench=(libbenchmark-dev glabels valgrind strace time)
 deb=(build-essential debhelper dpkg-dev fakeroot lintian man-db desktop-file-utils)
 case "${1:-program}" in
   program) packages=("${program[@]}") ;;

@@ -146,6 +146,45 @@ if mueller in cards and cote in cards:
     check(org == ["B\u00e4ckerei M\u00fcller"], f"the UTF-8 card's ORG ({org!r})")
     check(note == "owes \u20ac5", f"the Windows-1252 card's NOTE ({note!r})")
 
+# An abook file goes out whole: every e-mail address and phone, the
+# nickname, the country and the record's own change, as abook itself reads
+# them (abook --convert to vCard, read by vobject).
+def abook_reads(text):
+    """The cards abook makes of an abook file, by family name."""
+    src = os.path.join(run.root, "abook-in")
+    with open(src, "w", encoding="utf-8") as f:
+        f.write(text)
+    p = subprocess.run(["abook", "--convert", "--informat", "abook", "--infile", src, "--outformat", "vcard"],
+                       capture_output=True, timeout=60)
+    check(p.returncode == 0, f"abook reads the file ({p.returncode}: {p.stderr!r})")
+    return {c.n.value.family: c for c in vobject.readComponents(p.stdout.decode("utf-8"))}
+
+
+folder = run.folder("abook-out")
+rc, _, err = run("import", fixture("phone_card.vcf"), cwd=folder)
+check(rc == 0, f"the phone's card imports ({rc}: {err})")
+rc, _, err = run("import", os.path.join(os.path.dirname(FIXTURES), "..", "..", "contacts", "fixtures", "addressbook"),
+                 cwd=folder)
+check(rc == 0, f"abook's file imports ({rc}: {err})")
+edit_field(folder, 3, "city", b"Eastleigh")  # Walker, third in order: Bjork, Ulrich, Walker
+rc, out, err = run("export", "--format", "abook", cwd=folder)
+check(rc == 0, f"the abook export ({rc}: {err})")
+got = abook_reads(out.decode("utf-8"))
+walker, ulrich = got.get("Walker"), got.get("Ulrich")
+check(walker is not None and ulrich is not None, f"abook reads both ({sorted(got)})")
+if walker is not None and ulrich is not None:
+    emails = sorted(e.value for e in ulrich.contents.get("email", []))
+    check(emails == ["lars@example.dk", "lu@example.com"], f"abook's two e-mail addresses back ({emails})")
+    check(ulrich.nickname.value == "drummer" and ulrich.adr.value.country == "Denmark",
+          f"the nickname and the country back ({ulrich.nickname.value!r}, {ulrich.adr.value.country!r})")
+    phones = sorted(t.value for t in ulrich.contents.get("tel", []))
+    check(phones == ["+45 2012 3456", "+45 3965 1234"], f"both phones back ({phones})")
+    emails = sorted(e.value for e in walker.contents.get("email", []))
+    check(emails == ["ann.walker@work.example", "ann@example.org"], f"the phone's e-mail addresses ({emails})")
+    adr = walker.adr.value
+    check((adr.city, adr.region, adr.code, adr.country) == ("Eastleigh", "Hampshire", "SO21 6UH", "United Kingdom"),
+          f"the whole address, with the list's change ({adr.city!r}, {adr.region!r}, {adr.code!r}, {adr.country!r})")
+
 # 2.1's text goes out in 3.0's and 4.0's escaping, and in UTF-8 value by
 # value: an N in quoted-printable without a charset beside an FN in UTF-8.
 folder = run.folder("v21")

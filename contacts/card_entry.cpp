@@ -1,0 +1,33 @@
+#include "contacts/card_entry.h"
+
+#include "contacts/card.h"
+#include "contacts/card_address.h"
+#include "contacts/card_merge.h"
+#include "contacts/card_view.h"
+
+CardEntry card_entry(std::string_view text, const AddressRecord& base, const AddressRecord& record,
+                     const CategoryTable& table) {
+  CardEntry entry;
+  Card card;
+  std::string error;
+  if (!parse_card(text, card, error)) return entry;
+  merge_record_into_card(card, base, record, table);
+  entry.from_card = true;
+  entry.name = card_full_name(card);
+  entry.whole = card_address(text, base, record);
+  entry.note = card_first_text(card, "NOTE");
+  for (const CardEmail& e : card_emails(card))
+    if (!e.address.empty()) entry.emails.push_back(e.address);
+  // The first number of each kind; a number of no kind is the home one.
+  for (const CardPhone& p : card_phones(card)) {
+    std::string& into = p.type.find("fax") != std::string::npos      ? entry.fax
+                        : p.type.find("mobile") != std::string::npos ? entry.mobile
+                        : p.type.find("work") != std::string::npos   ? entry.work_phone
+                                                                     : entry.home_phone;
+    if (into.empty()) into = p.number;
+  }
+  entry.nickname = card_first_text(card, "NICKNAME");
+  entry.website = card_first_text(card, "URL");
+  entry.columns = card_columns(card);
+  return entry;
+}
