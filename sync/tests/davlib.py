@@ -274,12 +274,14 @@ class OwnServer:
 
     def kill(self):
         """kill -9. Xandikos keeps its books as git repositories and takes
-        git's index.lock for each write, which a kill in the middle of one
-        leaves behind, so that every later write fails (HTTP 500): its
-        admin's part, as here, is to remove the stale lock."""
+        git's locks for each write (index.lock, and a ref's lock such as
+        refs/heads/master.lock as it commits), which a kill in the middle of
+        one leaves behind, so that every later write fails (HTTP 500): its
+        admin's part, as here, is to remove the stale locks."""
         self.proc.send_signal(signal.SIGKILL)
         self.proc.wait()
-        locks = [os.path.join(d, "index.lock") for d, _, files in os.walk(self.dir) if "index.lock" in files]
+        locks = [os.path.join(d, f) for d, _, files in os.walk(self.dir) if os.sep + ".git" in d
+                 for f in files if f.endswith(".lock")]
         for lock in locks:
             print(f"{self.kind}: killed while it wrote: its stale {os.path.relpath(lock, self.dir)} removed")
             os.remove(lock)
