@@ -64,28 +64,76 @@ void write_quorbel_csv(const std::vector<const AddressRecord*>& records, const C
   }
 }
 
-void write_google_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out) {
+// Texts as cells, each followed by its comma.
+void text_cells(std::initializer_list<const std::string*> texts, std::string& out) {
+  for (const std::string* t : texts) {
+    append_csv_cell(*t, out);
+    out.push_back(',');
+  }
+}
+
+// What a record's kept card adds to its Google row: the address's
+// country, every e-mail address, the other phones, nickname and web site.
+void google_card_cells(const CardEntry* e, std::string& out) {
+  if (e == nullptr) {
+    out.append(",,,,,,,,,");
+    return;
+  }
+  std::string emails;
+  for (const std::string& address : e->emails) {
+    if (!emails.empty()) emails.append(" ::: ");
+    emails.append(address);
+  }
+  text_cells({&e->whole.country, &emails}, out);
+  static const std::string mobile = "Mobile", work = "Work", fax = "Work Fax", none;
+  for (auto [label, number] : {std::pair{&mobile, &e->mobile}, {&work, &e->work_phone}, {&fax, &e->fax}})
+    text_cells({number->empty() ? &none : label, number}, out);
+  append_csv_cell(e->nickname, out);
+  out.push_back(',');
+  append_csv_cell(e->website, out);
+}
+
+void write_google_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out,
+                      const std::vector<CardEntry>* entries) {
   out.append(
       "First Name,Middle Name,Last Name,Birthday,Notes,Labels,Phone 1 - Label,Phone 1 - Value,"
       "Address 1 - Label,Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code,"
-      "Custom Field 1 - Label,Custom Field 1 - Value\r\n");
+      "Custom Field 1 - Label,Custom Field 1 - Value,Address 1 - Country,E-mail 1 - Value,Phone 2 - Label,"
+      "Phone 2 - Value,Phone 3 - Label,Phone 3 - Value,Phone 4 - Label,Phone 4 - Value,Nickname,"
+      "Website 1 - Value\r\n");
   std::string text;
-  for (const AddressRecord* p : records) {
-    const AddressRecord& r = *p;
-    field_cells({field_of(r.first_name), field_of(r.middle_name), field_of(r.last_name)}, text, out);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const AddressRecord& r = *records[i];
+    const CardEntry* e = entries != nullptr && i < entries->size() && (*entries)[i].from_card ? &(*entries)[i] : nullptr;
+    if (e != nullptr)
+      text_cells({&e->whole.first, &e->whole.middle, &e->whole.last}, out);
+    else
+      field_cells({field_of(r.first_name), field_of(r.middle_name), field_of(r.last_name)}, text, out);
     std::string_view birthday(r.birthday, field_length(r.birthday, sizeof r.birthday));
     bool date = birthday_is_date(birthday);
     if (date) out.append(birthday);
     out.push_back(',');
-    field_cells({field_of(r.notes)}, text, out);
+    if (e != nullptr)
+      text_cells({&e->note}, out);
+    else
+      field_cells({field_of(r.notes)}, text, out);
     categories_cell(r, table, text, out);
-    if (r.phone_number[0] != 0) out.append("Home");
+    const std::string home_phone = e != nullptr ? e->home_phone : std::string();
+    if (e != nullptr ? !home_phone.empty() : r.phone_number[0] != 0) out.append("Home");
     out.push_back(',');
-    field_cells({field_of(r.phone_number)}, text, out);
-    bool address = r.address[0] != 0 || r.city[0] != 0 || r.state[0] != 0 || r.zip_code[0] != 0;
+    if (e != nullptr)
+      text_cells({&home_phone}, out);
+    else
+      field_cells({field_of(r.phone_number)}, text, out);
+    bool address = e != nullptr ? !(e->whole.street + e->whole.city + e->whole.region + e->whole.postcode +
+                                    e->whole.country).empty()
+                                : r.address[0] != 0 || r.city[0] != 0 || r.state[0] != 0 || r.zip_code[0] != 0;
     if (address) out.append("Home");
     out.push_back(',');
-    field_cells({field_of(r.address), field_of(r.city), field_of(r.state), field_of(r.zip_code)}, text, out);
+    if (e != nullptr)
+      text_cells({&e->whole.street, &e->whole.city, &e->whole.region, &e->whole.postcode}, out);
+    else
+      field_cells({field_of(r.address), field_of(r.city), field_of(r.state), field_of(r.zip_code)}, text, out);
     // A birthday that is not a date still goes with the contact.
     if (!date && !birthday.empty()) {
       out.append("Birthday,");
@@ -93,6 +141,8 @@ void write_google_csv(const std::vector<const AddressRecord*>& records, const Ca
     } else {
       out.push_back(',');
     }
+    out.push_back(',');
+    google_card_cells(e, out);
     out.append("\r\n");
   }
 }
@@ -227,7 +277,7 @@ void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>
     case ExportFormat::Vcard3: write_vcards(records, table, false, out); break;
     case ExportFormat::Vcard4: write_vcards(records, table, true, out); break;
     case ExportFormat::QuorbelCsv: write_quorbel_csv(records, table, out); break;
-    case ExportFormat::GoogleCsv: write_google_csv(records, table, out); break;
+    case ExportFormat::GoogleCsv: write_google_csv(records, table, out, entries); break;
     case ExportFormat::Abook: write_abook(records, table, out, entries); break;
   }
 }

@@ -38,7 +38,8 @@ RecordField field_of(const char (&field)[N]) {
 enum class ExportFormat { Vcard3, Vcard4, QuorbelCsv, GoogleCsv, Abook };
 
 // `entries`, where given, has one entry a record, made of its kept card:
-// an abook file then gives each record whole (contacts/card_entry.h).
+// an abook file or a Google CSV then gives each record whole
+// (contacts/card_entry.h).
 void write_contacts(ExportFormat format, const std::vector<const AddressRecord*>& records, const CategoryTable& table,
                     std::string& out, const std::vector<CardEntry>* entries = nullptr);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -224,6 +225,34 @@ TEST(AbookWriter, AnEntryFromItsCard) {
   std::vector<CardEntry> none(1);
   write_contacts(ExportFormat::Abook, {&r}, t, alone, &none);
   EXPECT_EQ(write_one(ExportFormat::Abook, r, t), alone);
+}
+
+}  // namespace
+
+namespace {
+
+// A Google row has the header's cells with a kept card and without one.
+TEST(GoogleWriter, EveryRowHasTheHeadersCells) {
+  CategoryTable t{};
+  AddressRecord r = make_record({"Lee", "Ann", "", "1 Main St", "Springf", "IL", "62704", "555-0100"});
+  CardEntry e;
+  e.from_card = true;
+  e.whole.last = "Lee";
+  e.whole.city = "Springfield";
+  e.whole.country = "USA";
+  e.emails = {"ann@example.org", "lee@example.net"};
+  e.fax = "555-0199";
+  std::vector<CardEntry> entries{e, CardEntry{}};
+  std::string out;
+  write_contacts(ExportFormat::GoogleCsv, {&r, &r}, t, out, &entries);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(out.substr(at, end - at));
+  ASSERT_EQ(3u, lines.size()) << out;
+  for (const std::string& line : lines)
+    EXPECT_EQ(24, std::count(line.begin(), line.end(), ',')) << line;
+  EXPECT_NE(std::string::npos, lines[1].find(",USA,ann@example.org ::: lee@example.net,,,,,Work Fax,555-0199,,"))
+      << lines[1];
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ bool write_kept_vcards(const std::vector<uint16_t>& slots, bool v4, std::string&
   return stream < 0 || write_full(stream, out.data(), out.size());
 }
 
-// Each record's kept card made into what an abook entry holds.
-std::vector<CardEntry> abook_entries(const std::vector<uint16_t>& slots) {
+// Each record's kept card made into what an abook entry or a Google row holds.
+std::vector<CardEntry> card_entries(const std::vector<uint16_t>& slots) {
   std::vector<CardEntry> entries(slots.size());
   for (size_t i = 0; i < slots.size(); ++i)
     if (const KeptCard* kept = job_kept_card(slots[i]))
@@ -117,8 +117,8 @@ int run_export(const JobContext& context, const ExportOptions& options) {
   bool written = true;
   if (vcards)
     written = write_kept_vcards(slots, format == ExportFormat::Vcard4, out, to_standard_output ? 1 : -1);
-  else if (format == ExportFormat::Abook) {
-    std::vector<CardEntry> entries = abook_entries(slots);
+  else if (format == ExportFormat::Abook || format == ExportFormat::GoogleCsv) {
+    std::vector<CardEntry> entries = card_entries(slots);
     write_contacts(format, records, category_table, out, &entries);
   } else
     write_contacts(format, records, category_table, out);

@@ -10,6 +10,8 @@ that fall together when cut, CSV columns no one reads, every program's
 name for a postcode column) read right or are told, while Quorbel's own
 exports keep the blanks of the record's fields; a card whose UID the list
 has is a duplicate."""
+import csv
+import io
 import os
 import re
 import subprocess
@@ -184,6 +186,17 @@ if walker is not None and ulrich is not None:
     adr = walker.adr.value
     check((adr.city, adr.region, adr.code, adr.country) == ("Eastleigh", "Hampshire", "SO21 6UH", "United Kingdom"),
           f"the whole address, with the list's change ({adr.city!r}, {adr.region!r}, {adr.code!r}, {adr.country!r})")
+
+# So does a Google CSV, read by Python's csv: the whole address with its
+# country, every e-mail address in one cell, the mobile on its own.
+rc, out, err = run("export", "--format", "google", cwd=folder)
+rows = {r["Last Name"]: r for r in csv.DictReader(io.StringIO(out.decode("utf-8"), newline=""))}
+walker = rows.get("Walker", {})
+want = {"Address 1 - City": "Eastleigh", "Address 1 - Postal Code": "SO21 6UH", "Address 1 - Country": "United Kingdom",
+        "E-mail 1 - Value": "ann@example.org ::: ann.walker@work.example", "Phone 2 - Label": "Mobile",
+        "Phone 2 - Value": "+44 7700 900123", "Notes": "Met at the orchard, 2019"}
+check(rc == 0 and {k: walker.get(k) for k in want} == want, f"the Google row whole ({walker})")
+check(rows.get("Ulrich", {}).get("Nickname") == "drummer", f"abook's nickname in its Google row ({rows.get('Ulrich')})")
 
 # 2.1's text goes out in 3.0's and 4.0's escaping, and in UTF-8 value by
 # value: an N in quoted-printable without a charset beside an FN in UTF-8.
