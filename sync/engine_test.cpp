@@ -355,3 +355,34 @@ TEST(EngineWrites, AChangeSentAgainAfterA412MergesWithTheCardItWasMergedWith) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record whose kept card was lost, and whose card the server no longer
+// has: nothing says the record is as the card was, so it goes back to the
+// server rather than out of the list.
+TEST(EnginePairing, ARecordWithoutABaseIsPutBackNotRemoved) {
+  FakeBook fake;  // an empty book
+  book = &fake;
+  DavApi api = fake_api();
+  CategoryTable table{};
+  AddressRecord able{};
+  ASSERT_TRUE(record_of_card(card("a", "Able"), table, able));
+  SyncState state;
+  state.token = "token-1";  // one the book no longer knows: listed in full, the card is gone
+  state.entries.push_back({"/book/a.vcf", "\"e-/book/a.vcf\"", "a"});
+  SyncOptions options;
+  options.room = 100;
+  options.dry_run = true;
+  SyncResult r = run_sync(
+      api, nullptr, "/book/", {{"a", able, nullptr}}, state, table, options,
+      [](const SyncState&, std::string&) { return true; },
+      [](const char*, const std::string&, const std::string&, std::string&) { return true; });
+  EXPECT_EQ(0u, r.list.removed);
+  bool put_back = false;
+  for (const std::string& line : r.lines) put_back = put_back || line.find("so put back: Able, Ann") != std::string::npos;
+  EXPECT_TRUE(put_back);
+  book = nullptr;
+}
+
+}  // namespace
