@@ -178,9 +178,11 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     api.free_items(items);
     items = nullptr;
     // Only what a server without sync-collection answers (403, 405, 501, a
-    // multistatus it cannot fill) falls back to PROPFIND; a login refused,
+    // multistatus it cannot fill, a refusal of even no token) falls back to
+    // PROPFIND; a login refused,
     // a server gone or too slow fails here, once.
-    if (listed_by_sync != kDavForbidden && listed_by_sync != kDavServerError && listed_by_sync != kDavBadResponse) {
+    if (listed_by_sync != kDavForbidden && listed_by_sync != kDavServerError && listed_by_sync != kDavBadResponse &&
+        listed_by_sync != kDavTokenRefused) {
       run.fail("the address book could not be listed", e);
       return result;
     }
@@ -392,7 +394,11 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     // or the card this list sent. Without either (a record typed in this
     // list paired with a card it has never seen, a kept card lost) nothing
     // says which side changed what.
-    const AddressRecord* base = l->kept ? l->kept->base : ours ? &s->record : nullptr;
+    // A pair made now shares the kept card's past only when the server
+    // holds that very card: a card imported on this computer and one the
+    // book got from elsewhere have none in common.
+    const bool shared_past = l->kept && (p.from_state || (fetched && l->kept->card == s->data));
+    const AddressRecord* base = shared_past ? l->kept->base : ours ? &s->record : nullptr;
     bool local_changed = !base || !same_record_content(*base, l->record);
     if (server_gone) {
       if (local_changed) {

@@ -157,6 +157,7 @@ TEST(EngineListing, InFullBySyncWhereTheServerHasOneElseByPropfind) {
       {"a first sync, a server without sync-collection", false, "", {"sync ", "list", "multiget 2"}},
       {"a token the server no longer knows", true, "token-1", {"sync token-1", "sync ", "multiget 2"}},
       {"a 403 for the report", true, "", {"sync ", "list", "multiget 2"}, kDavForbidden},
+      {"even no token refused", true, "", {"sync ", "list", "multiget 2"}, kDavTokenRefused},
       // A failure that a PROPFIND would only repeat is said once.
       {"a login refused", true, "", {"sync "}, kDavWrongCredentials, false},
       {"a server too slow", true, "", {"sync "}, kDavTimeout, false},
@@ -383,6 +384,60 @@ TEST(EnginePairing, ARecordWithoutABaseIsPutBackNotRemoved) {
   for (const std::string& line : r.lines) put_back = put_back || line.find("so put back: Able, Ann") != std::string::npos;
   EXPECT_TRUE(put_back);
   book = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A second computer's first sync, its record imported there from a card of
+// its own: that card is no past of the book's, so where the two differ the
+// sync says so and changes neither side. A record whose kept card is the
+// book's very card shares its past, and its own change goes up.
+TEST(EnginePairing, ACardImportedHereIsNoPastOfTheBooksCard) {
+  const std::string books = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nN:Able;Ann;;;\r\nFN:Ann Able\r\n"
+                            "ADR:;;1 Main St;Springfield;IL;62704;\r\nTEL:555-0100\r\nEND:VCARD\r\n";
+  std::string mine = books;
+  mine.replace(mine.find("555-0100"), 8, "555-0199");
+  struct Case {
+    const char* what;
+    std::string kept;      // the record's kept card
+    bool typed_change;     // the record's phone typed anew since
+    bool ok;
+    size_t server_changed;
+  } cases[] = {
+      {"a card of its own", mine, false, false, 0},
+      {"the book's very card, changed in the list", books, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    FakeBook fake;
+    fake.cards["/book/a.vcf"] = books;
+    book = &fake;
+    DavApi api = fake_api();
+    CategoryTable table{};
+    AddressRecord base{};
+    ASSERT_TRUE(record_of_card(c.kept, table, base));
+    KeptCard kept;
+    kept.uid = "u-b";
+    kept.base = &base;
+    kept.card = c.kept;
+    AddressRecord now = base;
+    if (c.typed_change) {
+      std::memset(now.phone_number, 0, sizeof now.phone_number);
+      std::memcpy(now.phone_number, "555-0142", 8);
+    }
+    SyncOptions options;
+    options.room = 100;
+    options.dry_run = true;
+    SyncResult r = run_sync(
+        api, nullptr, "/book/", {{"u-b", now, &kept}}, SyncState{}, table, options,
+        [](const SyncState&, std::string&) { return true; },
+        [](const char*, const std::string&, const std::string&, std::string&) { return true; });
+    EXPECT_EQ(c.ok, r.ok) << c.what;
+    EXPECT_EQ(0u, r.list.changed) << c.what;
+    EXPECT_EQ(c.server_changed, r.server.changed) << c.what;
+    book = nullptr;
+  }
 }
 
 }  // namespace
