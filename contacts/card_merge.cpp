@@ -12,6 +12,7 @@
 #include "contacts/contact.h"
 #include "contacts/contact_writer.h"
 #include "contacts/map_record.h"
+#include "contacts/person_name.h"
 #include "contacts/text_util.h"
 #include "contacts/vcard_values.h"
 #include "store/record_text.h"
@@ -177,6 +178,23 @@ void merge_name(Card& card, const AddressRecord& base, const AddressRecord& r, i
     n = &add_property(card, "N", "");
     n->value = ";;;;";
     last = first = middle = true;
+  } else if (renamed) {
+    // An N of blanks (a phone's company card, "N:;;;;") had them read from
+    // FN as well: the parts the record did not change are FN's, split as
+    // the import split it, so that a new last name does not blank the
+    // first name everywhere the card goes.
+    std::vector<std::string> now = components(card_value_text(*n, card.version), 5);
+    const CardProperty* fn = find_card_property(card, "FN");
+    if (fn != nullptr && trim_blanks(now[0]).empty() && trim_blanks(now[1]).empty() && trim_blanks(now[2]).empty()) {
+      std::string family, given, middle_name;
+      split_formatted_name(card_value_text(*fn, card.version), family, given, middle_name);
+      make_rewritable(*n, card.version);
+      std::vector<std::string> parts = components(n->value, 5);
+      parts[0] = escape_card_text(family);
+      parts[1] = escape_card_text(given);
+      parts[2] = escape_card_text(middle_name);
+      n->value = joined(parts);
+    }
   }
   const bool has_formatted = find_card_property(card, "FN") != nullptr;
   if (!last && !first && !middle && has_formatted) return;

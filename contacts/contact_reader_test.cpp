@@ -486,7 +486,7 @@ TEST(RowCard, KeepsWhatTheRecordHasNoPlaceFor) {
        {"EMAIL:ann@example.org\r\n", "EMAIL:a.lee@example.com\r\n", "TITLE:Director\\, Sales\r\n",
         "X-QUORBEL-COLUMN;X-NAME=\"Custom 1\":blue \"sky\"\r\n", "FN:Ann Lee\r\n"}},
       {"Name,E-mail 1 - Value\nAnn Lee,ann@example.org ::: lee@example.net\n",
-       {"N:;;;;\r\n", "FN:Ann Lee\r\n", "EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n"}},
+       {"N:Lee;Ann;;;\r\n", "FN:Ann Lee\r\n", "EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n"}},
       {"[format]\nprogram=abook\n[0]\nname=Ann Lee\nemail=ann@example.org,lee@example.net\nworkphone=555-0101\n"
        "fax=555-0102\ncustom1=blue\n",
        {"EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n", "TEL;TYPE=WORK:555-0101\r\n",

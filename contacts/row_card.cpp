@@ -2,6 +2,7 @@
 
 #include "contacts/card.h"
 #include "contacts/contact_writer.h"
+#include "contacts/map_record.h"
 #include "contacts/text_util.h"
 
 namespace {
@@ -40,7 +41,11 @@ std::string column_head(std::string_view name) {
 
 std::string card_of_row(const Contact& c, const std::vector<RowValue>& more) {
   std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-  put(out, "N", {c.family, c.given, c.middle, c.prefix, c.suffix});
+  // N as the record took its names: a row that gives only a whole name
+  // (abook's name=, a display name) has it split as the import split it.
+  MappedContact mapped;
+  ContactNames names = contact_names(c, mapped);
+  put(out, "N", {names.family, names.given, names.middle, c.prefix, c.suffix});
   std::string formatted(trim_blanks(c.formatted));
   if (formatted.empty()) {
     for (std::string_view part : {c.prefix, c.given, c.middle, c.family, c.suffix}) {

@@ -146,3 +146,23 @@ TEST(CardMerge, AKeptCardWithoutUidGoesUpWholeWithTheRecordsUid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card whose N is blanks had its names read from FN: a new last name
+// keeps the first name FN gave, in N and in the new FN.
+TEST(CardMerge, ANewLastNameOnACardOfBlankNKeepsTheFirstName) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Hal Hotel\r\nTEL:555-8001\r\nEND:VCARD\r\n";
+  CategoryTable table{};
+  AddressRecord base{};
+  std::memcpy(base.last_name, "Hotel", 5);
+  std::memcpy(base.first_name, "Hal", 3);
+  std::memcpy(base.phone_number, "555-8001", 8);
+  AddressRecord now = base;
+  std::memcpy(now.last_name, "Hotelier", 8);
+  std::string out = merge_record_into_card(card, base, now, table);
+  EXPECT_NE(std::string::npos, out.find("\r\nN:Hotelier;Hal;;;\r\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("\r\nFN:Hal Hotelier\r\n")) << out;
+}
+
+}  // namespace
