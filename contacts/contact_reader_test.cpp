@@ -497,6 +497,11 @@ TEST(RowCard, KeepsWhatTheRecordHasNoPlaceFor) {
     ASSERT_EQ(1u, o.cards.size()) << c.bytes << o.error;
     for (const std::string& line : c.lines) EXPECT_NE(std::string::npos, o.cards[0].find(line)) << line << o.cards[0];
   }
+  // Google's own groups are no one's categories.
+  Outcome google =
+      import_bytes("Name,Given Name,Family Name,Group Membership\nAnn Lee,Ann,Lee,Friends ::: * myContacts ::: * starred\n");
+  ASSERT_EQ(1u, google.cards.size());
+  EXPECT_NE(std::string::npos, google.cards[0].find("\r\nCATEGORIES:Friends\r\n")) << google.cards[0];
   // Quorbel's own CSV rows are records already.
   EXPECT_TRUE(import_bytes(fixture("quorbel.csv")).cards[0].empty());
 }

@@ -1,6 +1,7 @@
 #include "contacts/row_card.h"
 
 #include "contacts/card.h"
+#include "contacts/categories.h"
 #include "contacts/contact_writer.h"
 #include "contacts/map_record.h"
 #include "contacts/text_util.h"
@@ -74,14 +75,17 @@ std::string card_of_row(const Contact& c, const std::vector<RowValue>& more) {
       put(out, v.property ? with_types(v.property, v.types) : column_head(v.name), {v.value});
   if (!trim_blanks(c.birthday).empty()) put(out, "BDAY", {c.birthday});
   if (!c.note.empty()) put(out, "NOTE", {c.note});
-  if (!c.categories.empty()) {
-    std::string line = "CATEGORIES:";
-    for (size_t i = 0; i < c.categories.size(); ++i) {
-      if (i > 0) line.push_back(',');
-      append_escaped_card_text(c.categories[i], line);
-    }
-    append_folded_line(line, out);
+  // The user's categories; Google's and Android's own groups ("* myContacts")
+  // are no one's.
+  std::string line = "CATEGORIES:", pc;
+  bool any = false;
+  for (std::string_view name : c.categories) {
+    if (!filed_category_name(name, pc, nullptr)) continue;
+    if (any) line.push_back(',');
+    append_escaped_card_text(name, line);
+    any = true;
   }
+  if (any) append_folded_line(line, out);
   out.append("END:VCARD\r\n");
   return out;
 }
