@@ -15,7 +15,7 @@ CardEntry card_entry(std::string_view text, const AddressRecord& base, const Add
   entry.from_card = true;
   entry.name = card_full_name(card);
   entry.whole = card_address(text, base, record);
-  entry.note = card_first_text(card, "NOTE");
+  entry.note = card_first_text(card, "NOTE", "\n");
   for (const CardEmail& e : card_emails(card))
     if (!e.address.empty()) entry.emails.push_back(e.address);
   // The first number of each kind; a number of no kind is the home one.
@@ -25,6 +25,15 @@ CardEntry card_entry(std::string_view text, const AddressRecord& base, const Add
                         : p.type.find("work") != std::string::npos   ? entry.work_phone
                                                                      : entry.home_phone;
     if (into.empty()) into = p.number;
+    auto has = [&p](const char* word) { return p.type.find(word) != std::string::npos; };
+    const char* label = has("fax") ? (has("work") ? "Work Fax" : has("home") ? "Home Fax" : "Other Fax")
+                        : has("mobile") ? "Mobile"
+                        : has("pager")  ? "Pager"
+                        : has("work")   ? "Work"
+                        : has("home")   ? "Home"
+                        : has("main")   ? "Main"
+                                        : "";
+    entry.phones.emplace_back(label, p.number);
   }
   entry.nickname = card_first_text(card, "NICKNAME");
   entry.website = card_first_text(card, "URL");

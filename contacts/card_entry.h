@@ -18,9 +18,10 @@ struct CardEntry {
   bool from_card = false;  // false: the card could not be read, and the record stands alone
   std::string name;        // the formatted name
   AddressParts whole;
-  std::string note;
+  std::string note;  // its lines as lines
   std::vector<std::string> emails;
-  std::string home_phone, mobile, work_phone, fax;
+  std::string home_phone, mobile, work_phone, fax;  // the first of each kind (one of no kind is a home one)
+  std::vector<std::pair<std::string, std::string>> phones;  // every one, in the card's order: Google's label, number
   std::string nickname, website;
   std::vector<std::pair<std::string, std::string>> columns;  // kept under their own names
 };

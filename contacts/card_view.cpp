@@ -292,11 +292,11 @@ std::vector<CardPhone> card_phones(const Card& card) {
   return phones;
 }
 
-std::string card_first_text(const Card& card, std::string_view name) {
+std::string card_first_text(const Card& card, std::string_view name, const char* between) {
   const CardProperty* p = find_card_property(card, name);
   if (p == nullptr) return "";
   std::string text;
-  for (const std::string& line : value_lines(*p, card.version)) join(text, line, " ");
+  for (const std::string& line : value_lines(*p, card.version)) join(text, line, between);
   return text;
 }
 

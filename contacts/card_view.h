@@ -43,8 +43,8 @@ struct CardPhone {
 std::vector<CardPhone> card_phones(const Card& card);
 
 // The text of the card's first property of that name (NOTE, NICKNAME,
-// URL), its lines joined by a blank; "" when it has none.
-std::string card_first_text(const Card& card, std::string_view name);
+// URL), its lines joined by `between`; "" when it has none.
+std::string card_first_text(const Card& card, std::string_view name, const char* between = " ");
 
 // The columns of a CSV row or an abook entry that the card keeps under
 // their own names (X-QUORBEL-COLUMN;X-NAME="Custom 1"): name and value.

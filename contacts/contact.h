@@ -34,7 +34,7 @@ struct ContactPhone {
   Preference preference = 0;
   bool home = false;
   bool cell = false;
-  const char* kind = "";  // what an abook file says beside home and cell: "WORK", "FAX"
+  const char* kind = "";  // for a row's card, what its file says beside home and cell: "WORK", "FAX"
 };
 
 // What a contact holds that an address record has no place for.

@@ -487,6 +487,14 @@ TEST(RowCard, KeepsWhatTheRecordHasNoPlaceFor) {
         "X-QUORBEL-COLUMN;X-NAME=\"Custom 1\":blue \"sky\"\r\n", "FN:Ann Lee\r\n"}},
       {"Name,E-mail 1 - Value\nAnn Lee,ann@example.org ::: lee@example.net\n",
        {"N:Lee;Ann;;;\r\n", "FN:Ann Lee\r\n", "EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n"}},
+      // Each phone's kind from its column's name, or from its label in Google's layout.
+      {"First Name,Last Name,Business Fax,Business Phone,Home Phone,Mobile Phone,Pager\n"
+       "Jean,Dupont,555-0101,555-0102,555-0103,555-0104,555-0105\n",
+       {"TEL;TYPE=WORK,FAX:555-0101\r\n", "TEL;TYPE=WORK:555-0102\r\n", "TEL;TYPE=HOME:555-0103\r\n",
+        "TEL;TYPE=CELL:555-0104\r\n", "TEL;TYPE=PAGER:555-0105\r\n"}},
+      {"First Name,Last Name,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\n"
+       "Jean,Dupont,Work Fax,555-0101,Mobile,555-0104\n",
+       {"TEL;TYPE=WORK,FAX:555-0101\r\n", "TEL;TYPE=CELL:555-0104\r\n"}},
       {"[format]\nprogram=abook\n[0]\nname=Ann Lee\nemail=ann@example.org,lee@example.net\nworkphone=555-0101\n"
        "fax=555-0102\ncustom1=blue\n",
        {"EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n", "TEL;TYPE=WORK:555-0101\r\n",

@@ -1,5 +1,7 @@
 #include "contacts/contact_writer.h"
 
+#include <algorithm>
+
 #include "contacts/birthday.h"
 #include "contacts/map_record.h"
 #include "contacts/text_util.h"
@@ -73,10 +75,11 @@ void text_cells(std::initializer_list<const std::string*> texts, std::string& ou
 }
 
 // What a record's kept card adds to its Google row: the address's
-// country, every e-mail address, the other phones, nickname and web site.
-void google_card_cells(const CardEntry* e, std::string& out) {
+// country, every e-mail address, the phones after the first (`more` pairs
+// of cells), nickname and web site.
+void google_card_cells(const CardEntry* e, size_t more, std::string& out) {
   if (e == nullptr) {
-    out.append(",,,,,,,,,");
+    out.append(2 * more + 3, ',');
     return;
   }
   std::string emails;
@@ -85,9 +88,11 @@ void google_card_cells(const CardEntry* e, std::string& out) {
     emails.append(address);
   }
   text_cells({&e->whole.country, &emails}, out);
-  static const std::string mobile = "Mobile", work = "Work", fax = "Work Fax", none;
-  for (auto [label, number] : {std::pair{&mobile, &e->mobile}, {&work, &e->work_phone}, {&fax, &e->fax}})
-    text_cells({number->empty() ? &none : label, number}, out);
+  for (size_t k = 1; k <= more; ++k) {
+    static const std::string none;
+    bool has = k < e->phones.size();
+    text_cells({has ? &e->phones[k].first : &none, has ? &e->phones[k].second : &none}, out);
+  }
   append_csv_cell(e->nickname, out);
   out.push_back(',');
   append_csv_cell(e->website, out);
@@ -95,12 +100,17 @@ void google_card_cells(const CardEntry* e, std::string& out) {
 
 void write_google_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out,
                       const std::vector<CardEntry>* entries) {
+  // Phone 1 for each row, and as many more as the record with the most.
+  size_t more = 3;
+  if (entries != nullptr)
+    for (const CardEntry& e : *entries) more = std::max(more, e.phones.size() > 0 ? e.phones.size() - 1 : 0);
   out.append(
       "First Name,Middle Name,Last Name,Birthday,Notes,Labels,Phone 1 - Label,Phone 1 - Value,"
       "Address 1 - Label,Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code,"
-      "Custom Field 1 - Label,Custom Field 1 - Value,Address 1 - Country,E-mail 1 - Value,Phone 2 - Label,"
-      "Phone 2 - Value,Phone 3 - Label,Phone 3 - Value,Phone 4 - Label,Phone 4 - Value,Nickname,"
-      "Website 1 - Value\r\n");
+      "Custom Field 1 - Label,Custom Field 1 - Value,Address 1 - Country,E-mail 1 - Value");
+  for (size_t k = 2; k <= more + 1; ++k)
+    out.append(",Phone ").append(std::to_string(k)).append(" - Label,Phone ").append(std::to_string(k)).append(" - Value");
+  out.append(",Nickname,Website 1 - Value\r\n");
   std::string text;
   for (size_t i = 0; i < records.size(); ++i) {
     const AddressRecord& r = *records[i];
@@ -118,13 +128,15 @@ void write_google_csv(const std::vector<const AddressRecord*>& records, const Ca
     else
       field_cells({field_of(r.notes)}, text, out);
     categories_cell(r, table, text, out);
-    const std::string home_phone = e != nullptr ? e->home_phone : std::string();
-    if (e != nullptr ? !home_phone.empty() : r.phone_number[0] != 0) out.append("Home");
-    out.push_back(',');
-    if (e != nullptr)
-      text_cells({&home_phone}, out);
-    else
+    if (e != nullptr) {
+      static const std::string none;
+      bool has = !e->phones.empty();
+      text_cells({has ? &e->phones[0].first : &none, has ? &e->phones[0].second : &none}, out);
+    } else {
+      if (r.phone_number[0] != 0) out.append("Home");
+      out.push_back(',');
       field_cells({field_of(r.phone_number)}, text, out);
+    }
     bool address = e != nullptr ? !(e->whole.street + e->whole.city + e->whole.region + e->whole.postcode +
                                     e->whole.country).empty()
                                 : r.address[0] != 0 || r.city[0] != 0 || r.state[0] != 0 || r.zip_code[0] != 0;
@@ -142,7 +154,7 @@ void write_google_csv(const std::vector<const AddressRecord*>& records, const Ca
       out.push_back(',');
     }
     out.push_back(',');
-    google_card_cells(e, out);
+    google_card_cells(e, more, out);
     out.append("\r\n");
   }
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // One phone of a cell, which may hold several (Google's " ::: ").
-void add_phone(Contact& c, std::string_view number, uint8_t flags) {
+void add_phone(Contact& c, std::string_view number, uint8_t flags, const char* kind) {
   number = trim_blanks(number);
   if (number.empty()) return;
   ContactPhone p;
@@ -20,7 +20,23 @@ void add_phone(Contact& c, std::string_view number, uint8_t flags) {
   p.home = (flags & kHome) != 0;
   p.cell = (flags & kCell) != 0;
   p.preference = (flags & kPreferred) != 0 ? 1 : 0;
+  p.kind = kind;
   c.phones.push_back(p);
+}
+
+// What a phone's column name or label says beside home and mobile, for
+// its card: "Business Fax", "Work Fax", "Pager".
+const char* phone_kind(std::string_view words) {
+  auto has = [&](std::string_view w) {
+    for (size_t i = 0; i + w.size() <= words.size(); ++i)
+      if (equals_ascii_nocase(words.substr(i, w.size()), w)) return true;
+    return false;
+  };
+  const bool work = has("work") || has("business") || has("company");
+  if (has("fax")) return work ? "WORK,FAX" : "FAX";
+  if (has("pager")) return "PAGER";
+  if (has("car")) return "CAR";
+  return work ? "WORK" : "";
 }
 
 // Two cells of one address line as one: "12 Palm Ave", "Unit 4".
@@ -123,13 +139,17 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
   // The labels of numbered addresses and phones come first, wherever their
   // columns stand.
   uint8_t address_flags[kGroups] = {}, phone_flags[kGroups] = {};
+  std::string_view phone_labels[kGroups];
   ContactAddress addresses[kGroups];
   bool used[kGroups] = {};
   std::string_view year, month, day;
   for (size_t i = 0; i < count; ++i) {
     const CsvColumn& col = r.columns[i];
     if (col.role == kAddressType) address_flags[col.group] = type_flags(csv_cell(r, i));
-    if (col.role == kPhoneType) phone_flags[col.group] = type_flags(csv_cell(r, i));
+    if (col.role == kPhoneType) {
+      phone_flags[col.group] = type_flags(csv_cell(r, i));
+      phone_labels[col.group] = csv_cell(r, i);
+    }
   }
   const bool google = r.layout == CsvLayout::GoogleCurrent || r.layout == CsvLayout::GoogleOld;
   const bool quorbel = r.layout == CsvLayout::Quorbel;
@@ -228,8 +248,9 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
           c.phones.back().number = v;
           break;
         }
+        const char* kind = phone_kind(!phone_labels[col.group].empty() ? phone_labels[col.group] : column(i));
         std::string_view rest = v, piece;
-        while (next_piece(rest, " ::: ", piece)) add_phone(c, piece, flags);
+        while (next_piece(rest, " ::: ", piece)) add_phone(c, piece, flags, kind);
         break;
       }
       case kCategoryNumbers:
