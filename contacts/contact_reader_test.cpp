@@ -379,7 +379,8 @@ TEST(CsvReader, HeaderDecidesAndSemicolonsWork) {
 // file, or was asked to be read as one, hears about its columns.
 TEST(CsvReader, WhatIsNoContactsFileAtAllIsCalledThat) {
   const std::string not_contacts =
-      "not a contacts file: a vCard begins with BEGIN:VCARD, a CSV file with a header row that names its columns "
+      "not a contacts file: a vCard begins with BEGIN:VCARD, an abook file with [format], a CSV file with a header "
+      "row that names its columns "
       "(such as First Name, Last Name or Name)";
   const std::string no_name_column =
       "line 1: the header row names no name column (such as First Name, Last Name or Name): not a contacts CSV file";

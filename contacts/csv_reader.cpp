@@ -98,7 +98,8 @@ bool start_csv(ContactReader& r) {
     if (r.format_found && (r.binary || names.size() == 1))
       read_failed(r, header_line,
                   std::string(r.binary ? "binary data, " : "") +
-                      "not a contacts file: a vCard begins with BEGIN:VCARD, a CSV file with a header row that "
+                      "not a contacts file: a vCard begins with BEGIN:VCARD, an abook file with [format], a CSV "
+                      "file with a header row that "
                       "names its columns (such as First Name, Last Name or Name)");
     else
       read_failed(r, header_line,

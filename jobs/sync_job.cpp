@@ -146,11 +146,14 @@ int run_status(const JobContext& context) {
     when = text;
   }
   say_sync("address book " + account.book + " at " + account.url + (account.user.empty() ? "" : " as " + account.user));
-  say_sync("last synced: " + when + "; " + std::to_string(st.entries.size()) + " contacts paired");
+  say_sync("last synced: " + when + "; " + std::to_string(st.entries.size()) +
+           (st.entries.size() == 1 ? " contact paired" : " contacts paired"));
   say_sync("pending in the list: " + std::to_string(fresh) + " new, " + std::to_string(changed) + " changed, " +
       std::to_string(removed) + " removed" +
-      (st.pending.empty() ? "" : "; " + std::to_string(st.pending.size()) + " creates of an unfinished sync") +
-      (st.waiting.empty() ? "" : "; " + std::to_string(st.waiting.size()) + " cards waiting"));
+      (st.pending.empty() ? "" : "; " + std::to_string(st.pending.size()) +
+                                     (st.pending.size() == 1 ? " create" : " creates") + " of an unfinished sync") +
+      (st.waiting.empty() ? "" : "; " + std::to_string(st.waiting.size()) +
+                                     (st.waiting.size() == 1 ? " card waiting" : " cards waiting")));
   return kJobDone;
 }
 

@@ -162,7 +162,11 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
   if (!full) {
     int32_t rc = api.sync(session, book.c_str(), state.token.c_str(), &items, &e);
     if (rc == kDavTokenRefused) {
-      result.lines.push_back("the server no longer knows the last sync's token: the book is listed in full");
+      // The transport says why: a token the server no longer knows, or one
+      // it failed on (Xandikos answers a token it cannot find with a 500).
+      result.lines.push_back(e.message[0] != 0 ? std::string(e.message)
+                                               : "the server no longer knows the last sync's token: the book is "
+                                                 "to be listed in full");
       full = true;
     } else if (rc != kDavOk) {
       run.fail("the server's changes could not be listed", e);
