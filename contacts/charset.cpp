@@ -4,6 +4,8 @@
 
 #include <errno.h>
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <cstring>
 
@@ -377,4 +379,26 @@ char32_t next_code_point(const char*& at, const char* end) {
   }
   at += more + 1;
   return code;
+}
+
+std::string letters_lowered(std::string_view utf8) {
+  // Unicode's case mapping as glibc's C.UTF-8 has it, whatever the
+  // program's own locale; without it, ASCII's.
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string out;
+  out.reserve(utf8.size());
+  const char* at = utf8.data();
+  const char* end = at + utf8.size();
+  while (at < end) {
+    unsigned char b = static_cast<unsigned char>(*at);
+    if (b < 0x80) {
+      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b));
+      ++at;
+      continue;
+    }
+    char32_t c = next_code_point(at, end);
+    if (unicode != nullptr) c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode));
+    append_utf8(c, out);
+  }
+  return out;
 }

@@ -44,4 +44,8 @@ void append_from_charset(std::string_view bytes, std::string_view charset, std::
 // sequence gives U+FFFD and moves one byte.
 char32_t next_code_point(const char*& at, const char* end);
 
+// UTF-8 text in small letters, every script's capitals as Unicode lowers
+// them (Ö as ö, Ş as ş, Ж as ж); for comparing names letter case aside.
+std::string letters_lowered(std::string_view utf8);
+
 #endif  // QUORBEL_CONTACTS_CHARSET_H

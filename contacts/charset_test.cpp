@@ -134,3 +134,20 @@ TEST(Charset, NamedSetsAndUnknownOnes) {
   append_from_charset("caf\xE9", "utf-8", out);  // says UTF-8, is not
   EXPECT_EQ("caf\xC3\xA9", out);
 }
+
+namespace {
+
+TEST(Charset, LettersLoweredInEveryScript) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"\xC3\x96ZT\xC3\x9CRK", "\xC3\xB6zt\xC3\xBCrk"},   // ÖZTÜRK
+      {"AY\xC5\x9E" "E", "ay\xC5\x9F" "e"},                  // AYŞE
+      {"\xD0\x96\xD0\xA3\xD0\x9A", "\xD0\xB6\xD1\x83\xD0\xBA"},  // ЖУК
+      {"Stra\xC3\x9F" "e", "stra\xC3\x9F" "e"},              // ß has no capital to lose
+      {"a\xFF" "B", "a\xEF\xBF\xBD" "b"},                    // a stray byte as U+FFFD
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.out, letters_lowered(c.in)) << c.in;
+}
+
+}  // namespace

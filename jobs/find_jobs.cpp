@@ -12,6 +12,7 @@
 #include "contacts/card.h"
 #include "contacts/card_merge.h"
 #include "contacts/card_view.h"
+#include "contacts/charset.h"
 #include "contacts/contact_writer.h"
 #include "jobs/job.h"
 #include "platform/text.h"
@@ -47,13 +48,13 @@ std::string name_of(uint16_t slot) {
   return utf8_text(name_line(*record_slot(slot), NameRule::Printed, TrailingBlanks::Trimmed));
 }
 
-// The records whose last name begins with `name`, ASCII letter case aside,
-// as the S key's search compares a field.
+// The records whose last name begins with `name`, letter case aside (Ö as
+// ö too).
 std::vector<uint16_t> records_named(const std::string& name) {
   std::vector<uint16_t> found;
-  std::string wanted = ascii_lowered(name);
+  std::string wanted = letters_lowered(name);
   for (uint16_t n = 1; n <= state.record_count; ++n) {
-    std::string last = ascii_lowered(utf8_text(field_text(record_slot(n)->last_name)));
+    std::string last = letters_lowered(utf8_text(field_text(record_slot(n)->last_name)));
     if (last.compare(0, wanted.size(), wanted) == 0) found.push_back(n);
   }
   return found;
@@ -114,9 +115,9 @@ int run_show(const JobContext& context, const std::string& which) {
   }
   // "Smith" is Smith, not Smithers too, when only one is Smith.
   std::vector<uint16_t> whole;
-  for (uint16_t n : found) {
-    if (equals_ascii_nocase(utf8_text(trimmed_field(record_slot(n)->last_name)), which)) whole.push_back(n);
-  }
+  const std::string wanted = letters_lowered(which);
+  for (uint16_t n : found)
+    if (letters_lowered(utf8_text(trimmed_field(record_slot(n)->last_name))) == wanted) whole.push_back(n);
   if (found.size() > 1 && whole.size() == 1) found = whole;
   if (found.size() > 1) {
     say("show " + which + ": " + std::to_string(found.size()) + " records' last names begin with \"" + which +
@@ -128,9 +129,9 @@ int run_show(const JobContext& context, const std::string& which) {
   return kJobDone;
 }
 
-// Whether `text` holds `part`, ASCII letter case aside.
+// Whether `text` holds `part`, letter case aside.
 bool contains_nocase(const std::string& text, const std::string& part) {
-  return ascii_lowered(text).find(ascii_lowered(part)) != std::string::npos;
+  return letters_lowered(text).find(letters_lowered(part)) != std::string::npos;
 }
 
 int run_query(const JobContext& context, const std::string& text) {

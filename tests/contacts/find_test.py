@@ -41,6 +41,19 @@ def mutt_query(out):
 
 run = Run(sys.argv[1])
 try:
+    # Letter case aside in every script: Ö is ö, Ş is ş.
+    folder = run.folder("turkish")
+    with open(os.path.join(folder, "in.vcf"), "w", encoding="utf-8") as f:
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:\u00d6zt\u00fcrk;Ay\u015fe;;;\r\nFN:Ay\u015fe \u00d6zt\u00fcrk\r\n"
+                "EMAIL:ayse@example.com.tr\r\nEND:VCARD\r\n")
+    rc, _, err = run("-C", "turkish", "import", os.path.join(folder, "in.vcf"))
+    check(rc == 0, "import: %d %s" % (rc, err))
+    for text in ("\u00f6zt\u00fcrk", "\u00d6ZT\u00dcRK", "AY\u015eE"):
+        rc, out, err = run("-C", "turkish", "query", text)
+        check(rc == 0 and b"ayse@example.com.tr\t" in out, "query %s: %d %r" % (text, rc, out))
+    rc, out, err = run("-C", "turkish", "show", "\u00f6zt\u00fcrk")
+    check(rc == 0 and out.decode().startswith("Record 1 of 1:"), "show \u00f6zt\u00fcrk: %d %r %r" % (rc, out[:40], err))
+
     folder = run.folder("list")
     rc, _, err = run("-C", "list", "import", os.path.join(FIXTURES, "find_cards.vcf"))
     check(rc == 0, "import: %d %s" % (rc, err))
