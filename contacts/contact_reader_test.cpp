@@ -506,6 +506,11 @@ TEST(RowCard, KeepsWhatTheRecordHasNoPlaceFor) {
     ASSERT_EQ(1u, o.cards.size()) << c.bytes << o.error;
     for (const std::string& line : c.lines) EXPECT_NE(std::string::npos, o.cards[0].find(line)) << line << o.cards[0];
   }
+  // A birthday as the record took it; Outlook's 0/0/00 is none.
+  Outcome outlook = import_bytes("First Name,Last Name,Birthday\nAnn,Lee,5/17/1975\nBob,Ray,0/0/00\n");
+  ASSERT_EQ(2u, outlook.cards.size());
+  EXPECT_NE(std::string::npos, outlook.cards[0].find("\r\nBDAY:1975-05-17\r\n")) << outlook.cards[0];
+  EXPECT_EQ(std::string::npos, outlook.cards[1].find("BDAY")) << outlook.cards[1];
   // Google's own groups are no one's categories.
   Outcome google =
       import_bytes("Name,Given Name,Family Name,Group Membership\nAnn Lee,Ann,Lee,Friends ::: * myContacts ::: * starred\n");

@@ -1,10 +1,12 @@
 #include "contacts/row_card.h"
 
+#include "contacts/birthday.h"
 #include "contacts/card.h"
 #include "contacts/categories.h"
 #include "contacts/contact_writer.h"
 #include "contacts/map_record.h"
 #include "contacts/text_util.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -73,7 +75,15 @@ std::string card_of_row(const Contact& c, const std::vector<RowValue>& more) {
   for (const RowValue& v : more)
     if (!trim_blanks(v.value).empty())
       put(out, v.property ? with_types(v.property, v.types) : column_head(v.name), {v.value});
-  if (!trim_blanks(c.birthday).empty()) put(out, "BDAY", {c.birthday});
+  // The birthday as the record took it: a date as vCard writes one
+  // (5/17/1975 as 1975-05-17), other text as it is, and Outlook's "0/0/00"
+  // for none not at all.
+  AddressRecord record;
+  MappedContact birthday_mapped;
+  map_contact(c, record, birthday_mapped);
+  std::string_view taken(record.birthday, field_length(record.birthday, sizeof record.birthday));
+  if (!trim_blanks(c.birthday).empty() && !taken.empty())
+    put(out, "BDAY", {birthday_is_date(taken) ? taken : c.birthday});
   if (!c.note.empty()) put(out, "NOTE", {c.note});
   // The user's categories; Google's and Android's own groups ("* myContacts")
   // are no one's.
