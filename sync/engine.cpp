@@ -520,13 +520,23 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
     return result;
   }
 
-  for (const LocalChange& c : changes) {
-    SyncCounts& n = result.list;
-    if (c.kind == LocalChange::Add) ++n.added;
-    else if (c.kind == LocalChange::Update) ++n.changed;
-    else ++n.removed;
-  }
-  for (const Push& p : pushes) (p.create && !pairs[p.pair].from_state ? result.server.added : result.server.changed)++;
+  // What the run does to each side: as planned, and once the writes are
+  // done, what they did (a write a 412 turned into a conflict changed
+  // nothing; a merge after one may have changed the list).
+  auto count = [&](const std::vector<bool>* written_ok) {
+    result.list = SyncCounts{};
+    for (const LocalChange& c : changes) {
+      SyncCounts& n = result.list;
+      if (c.kind == LocalChange::Add) ++n.added;
+      else if (c.kind == LocalChange::Update) ++n.changed;
+      else ++n.removed;
+    }
+    result.server.added = result.server.changed = 0;
+    for (size_t k = 0; k < pushes.size(); ++k)
+      if (written_ok == nullptr || (*written_ok)[k])
+        (pushes[k].create && !pairs[pushes[k].pair].from_state ? result.server.added : result.server.changed)++;
+  };
+  count(nullptr);
   result.server.removed = server_removals.size();
 
   if (options.dry_run) {
@@ -556,6 +566,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
 
   // Every write conditional; a 412 fetches the card again and merges again.
   std::vector<std::string> written;
+  std::vector<bool> written_ok;
   for (Push& push : pushes) {
     Pair& p = pairs[push.pair];
     const LocalContact* l = p.local >= 0 ? &local[p.local] : nullptr;
@@ -604,6 +615,7 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
         push.record = m.merged;
       }
     }
+    written_ok.push_back(done);
     if (done) {
       settled[push.pair] = true;
       written.push_back(p.href);
@@ -613,6 +625,8 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
       recheck.push_back(p.href);
     }
   }
+
+  count(&written_ok);
 
   // Removals: the card goes to the trash first, and only that version is deleted.
   std::set<std::string> removed_hrefs;

@@ -441,3 +441,57 @@ TEST(EnginePairing, ACardImportedHereIsNoPastOfTheBooksCard) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another client writes while the list's change is on its way: the counts
+// say what the run did, not what it planned. The same field is a conflict
+// and nothing was written; another field comes into the list.
+TEST(EngineWrites, TheCountsSayWhatTheWritesDid) {
+  auto card_of = [](const char* phone, const char* note) {
+    return std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nN:Able;Ann;;;\r\nFN:Ann Able\r\n"
+                       "ADR:;;1 Main St;Springfield;IL;62704;\r\nTEL:") +
+           phone + "\r\n" + (note[0] ? std::string("NOTE:") + note + "\r\n" : "") + "END:VCARD\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string race;
+    bool ok;
+    size_t list_changed, server_changed;
+  } cases[] = {
+      {"the same field", card_of("555-0177", ""), false, 0, 0},
+      {"another field", card_of("555-0100", "call after 5"), true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    FakeBook fake;
+    fake.cards["/book/a.vcf"] = card_of("555-0100", "");
+    fake.race = c.race;
+    book = &fake;
+    DavApi api = fake_api();
+    CategoryTable table{};
+    AddressRecord base{};
+    ASSERT_TRUE(record_of_card(fake.cards["/book/a.vcf"], table, base));
+    KeptCard kept;
+    kept.uid = "a";
+    kept.base = &base;
+    kept.card = fake.cards["/book/a.vcf"];
+    AddressRecord changed = base;
+    std::memset(changed.phone_number, 0, sizeof changed.phone_number);
+    std::memcpy(changed.phone_number, "555-0199", 8);
+    SyncState state;
+    state.token = "token-2";
+    state.entries.push_back({"/book/a.vcf", "\"e-/book/a.vcf\"", "a"});
+    SyncOptions options;
+    options.room = 100;
+    SyncResult r = run_sync(
+        api, nullptr, "/book/", {{"a", changed, &kept}}, state, table, options,
+        [](const SyncState&, std::string&) { return true; },
+        [](const char*, const std::string&, const std::string&, std::string&) { return true; });
+    EXPECT_EQ(c.ok, r.ok) << c.what;
+    EXPECT_EQ(c.list_changed, r.list.changed) << c.what;
+    EXPECT_EQ(c.server_changed, r.server.changed) << c.what;
+    book = nullptr;
+  }
+}
+
+}  // namespace
