@@ -488,6 +488,11 @@ TEST(RowCard, KeepsWhatTheRecordHasNoPlaceFor) {
         "X-QUORBEL-COLUMN;X-NAME=\"Custom 1\":blue \"sky\"\r\n", "FN:Ann Lee\r\n"}},
       {"Name,E-mail 1 - Value\nAnn Lee,ann@example.org ::: lee@example.net\n",
        {"N:Lee;Ann;;;\r\n", "FN:Ann Lee\r\n", "EMAIL:ann@example.org\r\n", "EMAIL:lee@example.net\r\n"}},
+      // A Google custom field under its label; without one, under its column's name.
+      {"Name,Custom Field 1 - Label,Custom Field 1 - Value,Custom Field 2 - Label,Custom Field 2 - Value\n"
+       "Ann Lee,Office,\"32-42, room 101\",,blue\n",
+       {"X-QUORBEL-COLUMN;X-NAME=\"Office\":32-42\\, room 101\r\n",
+        "X-QUORBEL-COLUMN;X-NAME=\"Custom Field 2 - Value\":blue\r\n"}},
       // Each phone's kind from its column's name, or from its label in Google's layout.
       {"First Name,Last Name,Business Fax,Business Phone,Home Phone,Mobile Phone,Pager\n"
        "Jean,Dupont,555-0101,555-0102,555-0103,555-0104,555-0105\n",

@@ -3,6 +3,7 @@
 #include "contacts/csv_reader.h"
 
 #include <iterator>
+#include <unordered_map>
 
 #include "contacts/csv_columns.h"
 #include "contacts/csv_rows.h"
@@ -91,6 +92,26 @@ bool start_csv(ContactReader& r) {
     if (column.role == kGiven || column.role == kMiddle || column.role == kFamily || column.role == kFormatted)
       any_name = true;
     r.columns.push_back(column);
+  }
+  // Google's "Custom Field 1 - Value" beside its "Custom Field 1 - Label"
+  // (or "- Type"): the label names the value.
+  r.label_of.assign(names.size(), -1);
+  std::unordered_map<std::string_view, int> index;
+  for (size_t i = 0; i < names.size(); ++i) index.emplace(names[i], static_cast<int>(i));
+  constexpr std::string_view kValue = " - value";
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string_view name = names[i];
+    if (r.columns[i].role != kOther || name.size() <= kValue.size() ||
+        name.substr(name.size() - kValue.size()) != kValue)
+      continue;
+    std::string stem(name.substr(0, name.size() - kValue.size()));
+    for (const char* label : {" - label", " - type"}) {
+      auto found = index.find(stem + label);
+      if (found != index.end()) {
+        r.label_of[i] = found->second;
+        break;
+      }
+    }
   }
   if (!any_name) {
     // A text taken for CSV only because it was nothing else, with no
@@ -223,10 +244,15 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
         c.lost |= kLostPhoto;
         more.push_back({"PHOTO;VALUE=uri", "", "", v});
         break;
-      case kOther:
+      case kOther: {
         c.lost |= kLostOther;
-        more.push_back({nullptr, "", column(i), v});
+        int label = i < r.label_of.size() ? r.label_of[i] : -1;
+        std::string_view named = label >= 0 && static_cast<size_t>(label) < count
+                                     ? trim_blanks(csv_cell(r, static_cast<size_t>(label)))
+                                     : std::string_view();
+        more.push_back({nullptr, "", named.empty() ? column(i) : named, v});
         break;
+      }
       case kStreet:
       case kStreet2:
       case kExtended:

@@ -48,6 +48,7 @@ struct ContactReader {
   char delimiter = ',';
   std::vector<CsvColumn> columns;
   std::vector<std::string> header;  // each column's name as the header row writes it
+  std::vector<int> label_of;        // a custom field's value column: its label's column (Google), else -1
   std::string cells;                // the cells of one row, back to back
   std::vector<uint32_t> cell_ends;  // where each ends in `cells`
   bool first_row = true;
