@@ -153,11 +153,19 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
     if (!out.params.empty()) out.params.push_back(';');
     out.params.append(piece);
   };
+  // A 4.0 TEL as a tel: URI goes to 3.0 as the number it holds.
+  const bool tel_uri = !v4 && equals_ascii_nocase(p.name, "TEL") && starts_nocase(trim_blanks(p.value), "tel:");
   for (std::string_view piece : param_pieces(p.params)) {
     std::string_view t = trim_blanks(piece);
     size_t eq = t.find('=');
     std::string_view name = eq == std::string_view::npos ? std::string_view() : trim_blanks(t.substr(0, eq));
     std::string_view value = eq == std::string_view::npos ? t : trim_blanks(t.substr(eq + 1));
+    // 4.0's TYPE="work,voice" is the list TYPE=work,voice; in 3.0 the
+    // quotes would make it one type of that name.
+    if (equals_ascii_nocase(name, "TYPE") && value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
+        value.substr(1, value.size() - 2).find_first_of(":;\"") == std::string_view::npos)
+      value = value.substr(1, value.size() - 2);
+    if (tel_uri && equals_ascii_nocase(name, "VALUE") && equals_ascii_nocase(value, "uri")) continue;
     bool encoding = equals_ascii_nocase(name, "ENCODING") || (name.empty() && from == VcardVersion::V21);
     if ((encoding || name.empty()) && equals_ascii_nocase(value, "QUOTED-PRINTABLE")) {
       // the value is decoded below
@@ -207,6 +215,14 @@ OutProperty converted(const CardProperty& p, VcardVersion from, bool v4) {
     }
     value.reserve(text.size());
     append_as_30_text(text, from == VcardVersion::V21 ? text_kind(p.name) : TextKind::Other, value);
+  }
+  if (tel_uri) {
+    // "tel:+1-418-656-9254;ext=102" as "+1-418-656-9254 ext. 102".
+    const std::string uri(trim_blanks(value).substr(4));
+    std::string number = uri.substr(0, uri.find(';'));
+    const size_t ext = uri.find(";ext=");
+    if (ext != std::string::npos) number += " ext. " + uri.substr(ext + 5, uri.find(';', ext + 5) - (ext + 5));
+    value = number;
   }
   if (base64) {
     // Folded base64 may hold blanks; a 2.1 photo ends in an empty line.

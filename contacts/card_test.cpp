@@ -491,3 +491,26 @@ TEST(Card, TextWithoutUid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4.0 card written as 3.0: a quoted TYPE list is a list, and a tel: URI
+// is the number it holds.
+TEST(Card, Version40ParametersAndUrisWrittenAs30) {
+  struct Case {
+    const char* in;   // a 4.0 property
+    const char* out;  // it in 3.0
+  } cases[] = {
+      {"TEL;VALUE=uri;TYPE=\"voice,home\":tel:+81-3-1234-5678", "TEL;TYPE=voice,home:+81-3-1234-5678"},
+      {"TEL;VALUE=uri:tel:+1-418-656-9254;ext=102", "TEL:+1-418-656-9254 ext. 102"},
+      {"TEL;TYPE=cell:+1 555 0100", "TEL;TYPE=cell:+1 555 0100"},
+      {"EMAIL;TYPE=\"work,x-custom\":a@example.org", "EMAIL;TYPE=work,x-custom:a@example.org"},
+  };
+  for (const Case& c : cases) {
+    Card card = parsed(std::string("BEGIN:VCARD\r\nVERSION:4.0\r\n") + c.in + "\r\nEND:VCARD\r\n");
+    std::string out = card_text(card, false, "u-1");
+    EXPECT_NE(std::string::npos, out.find(std::string("\r\n") + c.out + "\r\n")) << c.in << "\n" << out;
+  }
+}
+
+}  // namespace
