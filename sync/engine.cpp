@@ -546,7 +546,9 @@ SyncResult run_sync(const DavApi& api, DavSession* session, const std::string& b
                               c.kind == LocalChange::Update ? "change in the list: " : "remove from the list: ") +
                              name_of(c.record));
     for (const Push& p : pushes)
-      result.lines.push_back(std::string(p.create ? "would add to the server: " : "would change on the server: ") +
+      result.lines.push_back(std::string(!p.create                    ? "would change on the server: "
+                                         : pairs[p.pair].from_state ? "would put back on the server: "
+                                                                    : "would add to the server: ") +
                              name_of(p.record));
     for (size_t i : server_removals)
       result.lines.push_back("would remove from the server: " + pairs[i].href);

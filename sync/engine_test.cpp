@@ -381,8 +381,16 @@ TEST(EnginePairing, ARecordWithoutABaseIsPutBackNotRemoved) {
       [](const char*, const std::string&, const std::string&, std::string&) { return true; });
   EXPECT_EQ(0u, r.list.removed);
   bool put_back = false;
-  for (const std::string& line : r.lines) put_back = put_back || line.find("so put back: Able, Ann") != std::string::npos;
+  bool said_so = false;
+  for (const std::string& line : r.lines) {
+    put_back = put_back || line.find("so put back: Able, Ann") != std::string::npos;
+    // As the counts have it: the card was the server's, so it changes there.
+    said_so = said_so || line == "would put back on the server: Able, Ann";
+  }
   EXPECT_TRUE(put_back);
+  EXPECT_TRUE(said_so);
+  EXPECT_EQ(1u, r.server.changed);
+  EXPECT_EQ(0u, r.server.added);
   book = nullptr;
 }
 
