@@ -179,6 +179,8 @@ if walker is not None and ulrich is not None:
     check(emails == ["lars@example.dk", "lu@example.com"], f"abook's two e-mail addresses back ({emails})")
     check(ulrich.nickname.value == "drummer" and ulrich.adr.value.country == "Denmark",
           f"the nickname and the country back ({ulrich.nickname.value!r}, {ulrich.adr.value.country!r})")
+    street = (ulrich.adr.value.street, ulrich.adr.value.extended)
+    check(street == ("Hovedgaden 1", "2. sal"), f"the street and its second line apart, as abook keeps them ({street})")
     phones = sorted(t.value for t in ulrich.contents.get("tel", []))
     check(phones == ["+45 2012 3456", "+45 3965 1234"], f"both phones back ({phones})")
     emails = sorted(e.value for e in walker.contents.get("email", []))
