@@ -52,6 +52,12 @@ CardEntry card_entry(std::string_view text, const AddressRecord& base, const Add
     entry.phones.emplace_back(label, p.number);
   }
   entry.nickname = card_first_text(card, "NICKNAME");
+  std::vector<std::string> n = card_components(card, "N");
+  if (n.size() > 3) entry.prefix = n[3];
+  if (n.size() > 4) entry.suffix = n[4];
+  std::vector<std::string> org = card_components(card, "ORG");
+  if (!org.empty()) entry.organisation = org[0];
+  entry.job_title = card_first_text(card, "TITLE");
   entry.website = card_first_text(card, "URL");
   entry.columns = card_columns(card);
   return entry;

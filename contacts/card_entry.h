@@ -26,6 +26,8 @@ struct CardEntry {
   std::string home_phone, mobile, work_phone, fax;  // the first of each kind (one of no kind is a home one)
   std::vector<std::pair<std::string, std::string>> phones;  // every one, in the card's order: Google's label, number
   std::string nickname, website;
+  std::string prefix, suffix;           // N's, which the record has no field for
+  std::string organisation, job_title;  // ORG's first part, TITLE
   std::vector<std::pair<std::string, std::string>> columns;  // kept under their own names
 };
 

@@ -310,3 +310,11 @@ std::vector<std::pair<std::string, std::string>> card_columns(const Card& card) 
   }
   return columns;
 }
+
+std::vector<std::string> card_components(const Card& card, std::string_view name) {
+  const CardProperty* p = find_card_property(card, name);
+  if (p == nullptr) return {};
+  std::vector<std::string> parts = components(*p, card.version, ';');
+  for (std::string& part : parts) part = plain(part);
+  return parts;
+}

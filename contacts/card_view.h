@@ -46,6 +46,10 @@ std::vector<CardPhone> card_phones(const Card& card);
 // URL), its lines joined by `between`; "" when it has none.
 std::string card_first_text(const Card& card, std::string_view name, const char* between = " ");
 
+// The components of the card's first property of that name (N, ORG),
+// unescaped, plain; empty when it has none.
+std::vector<std::string> card_components(const Card& card, std::string_view name);
+
 // The columns of a CSV row or an abook entry that the card keeps under
 // their own names (X-QUORBEL-COLUMN;X-NAME="Custom 1"): name and value.
 std::vector<std::pair<std::string, std::string>> card_columns(const Card& card);

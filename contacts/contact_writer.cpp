@@ -76,10 +76,11 @@ void text_cells(std::initializer_list<const std::string*> texts, std::string& ou
 
 // What a record's kept card adds to its Google row: the address's
 // country, every e-mail address, the phones after the first (`more` pairs
-// of cells), nickname and web site.
+// of cells), nickname, web site, the name's prefix and suffix, the
+// organisation and the title.
 void google_card_cells(const CardEntry* e, size_t more, std::string& out) {
   if (e == nullptr) {
-    out.append(2 * more + 3, ',');
+    out.append(2 * more + 7, ',');
     return;
   }
   std::string emails;
@@ -93,9 +94,8 @@ void google_card_cells(const CardEntry* e, size_t more, std::string& out) {
     bool has = k < e->phones.size();
     text_cells({has ? &e->phones[k].first : &none, has ? &e->phones[k].second : &none}, out);
   }
-  append_csv_cell(e->nickname, out);
-  out.push_back(',');
-  append_csv_cell(e->website, out);
+  text_cells({&e->nickname, &e->website, &e->prefix, &e->suffix, &e->organisation}, out);
+  append_csv_cell(e->job_title, out);
 }
 
 void write_google_csv(const std::vector<const AddressRecord*>& records, const CategoryTable& table, std::string& out,
@@ -110,7 +110,7 @@ void write_google_csv(const std::vector<const AddressRecord*>& records, const Ca
       "Custom Field 1 - Label,Custom Field 1 - Value,Address 1 - Country,E-mail 1 - Value");
   for (size_t k = 2; k <= more + 1; ++k)
     out.append(",Phone ").append(std::to_string(k)).append(" - Label,Phone ").append(std::to_string(k)).append(" - Value");
-  out.append(",Nickname,Website 1 - Value\r\n");
+  out.append(",Nickname,Website 1 - Value,Name Prefix,Name Suffix,Organization Name,Organization Title\r\n");
   std::string text;
   for (size_t i = 0; i < records.size(); ++i) {
     const AddressRecord& r = *records[i];

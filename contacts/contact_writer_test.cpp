@@ -242,6 +242,8 @@ TEST(GoogleWriter, EveryRowHasTheHeadersCells) {
   e.whole.country = "USA";
   e.emails = {"ann@example.org", "lee@example.net"};
   e.note = "line one\nline two";
+  e.organisation = "Acme";
+  e.job_title = "Director";
   e.phones = {{"Work Fax", "555-0199"}, {"Mobile", "555-0111"}, {"", "555-0122"}, {"Pager", "555-0133"},
               {"Home", "555-0144"}};  // more than the four a row has room for at least
   std::vector<CardEntry> entries{e, CardEntry{}};
@@ -252,8 +254,9 @@ TEST(GoogleWriter, EveryRowHasTheHeadersCells) {
     lines.push_back(out.substr(at, end - at));
   ASSERT_EQ(3u, lines.size()) << out;
   for (const std::string& line : lines)
-    EXPECT_EQ(26, std::count(line.begin(), line.end(), ',')) << line;
+    EXPECT_EQ(30, std::count(line.begin(), line.end(), ',')) << line;
   EXPECT_NE(std::string::npos, lines[0].find(",Phone 5 - Label,Phone 5 - Value,Nickname,")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[1].find(",Acme,Director")) << lines[1];
   EXPECT_NE(std::string::npos, lines[1].find(",\"line one\nline two\",,Work Fax,555-0199,")) << lines[1];
   EXPECT_NE(std::string::npos,
             lines[1].find(",USA,ann@example.org ::: lee@example.net,Mobile,555-0111,,555-0122,Pager,555-0133,Home,555-0144,"))

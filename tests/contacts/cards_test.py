@@ -197,7 +197,7 @@ walker = rows.get("Walker", {})
 want = {"Address 1 - City": "Eastleigh", "Address 1 - Postal Code": "SO21 6UH", "Address 1 - Country": "United Kingdom",
         "E-mail 1 - Value": "ann@example.org ::: ann.walker@work.example", "Phone 1 - Label": "Mobile",
         "Phone 1 - Value": "+44 7700 900123", "Phone 2 - Label": "Home", "Phone 2 - Value": "+44 1962 777888",
-        "Notes": "Met at the orchard, 2019"}
+        "Notes": "Met at the orchard, 2019", "Organization Name": "Walker & Daughters"}
 check(rc == 0 and {k: walker.get(k) for k in want} == want, f"the Google row whole ({walker})")
 check(rows.get("Ulrich", {}).get("Nickname") == "drummer", f"abook's nickname in its Google row ({rows.get('Ulrich')})")
 
