@@ -143,6 +143,5 @@ ReadStep read_abook(ContactReader& r, Contact& c) {
     p.kind = kPhoneKeys[i].kind;
     c.phones.push_back(p);
   }
-  c.source = owned_text(c) = card_of_row(c, more);
   return ReadStep::Contact;
 }

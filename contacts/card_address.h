@@ -6,6 +6,7 @@
 #ifndef QUORBEL_CONTACTS_CARD_ADDRESS_H
 #define QUORBEL_CONTACTS_CARD_ADDRESS_H
 
+#include <string>
 #include <string_view>
 
 #include "store/record.h"
@@ -17,7 +18,12 @@
 // address the record took, map_record.h's rule) while the record's field
 // still equals the base's, else the record's field; the country is the
 // card's. Without a card that can be read, the record's own fields and no
-// country.
-AddressParts card_address(std::string_view card, const AddressRecord& base, const AddressRecord& current);
+// country. With `lines`, a street that is the card's and has a second line
+// (an apartment, a floor) is given there too as its two lines apart.
+struct StreetLines {
+  std::string street, second;  // both empty when the street has no second line of the card's
+};
+AddressParts card_address(std::string_view card, const AddressRecord& base, const AddressRecord& current,
+                          StreetLines* lines = nullptr);
 
 #endif  // QUORBEL_CONTACTS_CARD_ADDRESS_H

@@ -4,9 +4,6 @@
 #include "contacts/card_address.h"
 #include "contacts/card_merge.h"
 #include "contacts/card_view.h"
-#include "contacts/contact_reader.h"
-#include "contacts/map_record.h"
-#include "contacts/text_util.h"
 
 CardEntry card_entry(std::string_view text, const AddressRecord& base, const AddressRecord& record,
                      const CategoryTable& table) {
@@ -17,20 +14,7 @@ CardEntry card_entry(std::string_view text, const AddressRecord& base, const Add
   merge_record_into_card(card, base, record, table);
   entry.from_card = true;
   entry.name = card_full_name(card);
-  entry.whole = card_address(text, base, record);
-  ContactReader reader;
-  Contact contact;
-  if (same_field(base.address, record.address) &&
-      start_reading(reader, text, ContactFormat::Vcard) && read_contact(reader, contact) == ReadStep::Contact &&
-      !contact.addresses.empty()) {
-    ContactAddress a = contact.addresses[chosen_address(contact.addresses)];
-    if (!trim_blanks(a.extended).empty()) {
-      entry.extended.assign(trim_blanks(a.extended));
-      a.extended = std::string_view();
-      std::string street;
-      entry.street_alone.assign(trim_blanks(compose_street(a, street)));
-    }
-  }
+  entry.whole = card_address(text, base, record, &entry.lines);
   entry.note = card_first_text(card, "NOTE", "\n");
   for (const CardEmail& e : card_emails(card))
     if (!e.address.empty()) entry.emails.push_back(e.address);

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "store/record.h"
+#include "contacts/card_address.h"
 #include "store/record_text.h"
 
 struct CardEntry {
   bool from_card = false;  // false: the card could not be read, and the record stands alone
   std::string name;        // the formatted name
   AddressParts whole;
-  // Where the record's street is still the card's and its address has a
-  // second line (an apartment), the two apart, as abook keeps them.
-  std::string street_alone, extended;
+  StreetLines lines;  // the street and its second line apart, as abook keeps them
   std::string note;  // its lines as lines
   std::vector<std::string> emails;
   std::string home_phone, mobile, work_phone, fax;  // the first of each kind (one of no kind is a home one)

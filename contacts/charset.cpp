@@ -392,8 +392,7 @@ std::string letters_lowered(std::string_view utf8) {
   while (at < end) {
     unsigned char b = static_cast<unsigned char>(*at);
     if (b < 0x80) {
-      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + ('a' - 'A')) : static_cast<char>(b));
-      ++at;
+      out.push_back(ascii_lower(*at++));
       continue;
     }
     char32_t c = next_code_point(at, end);

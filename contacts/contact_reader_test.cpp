@@ -13,6 +13,7 @@
 #include "contacts/csv_reader.h"
 #include "contacts/csv_rows.h"
 #include "contacts/map_record.h"
+#include "contacts/row_card.h"
 #include "contacts/transliterate.h"
 #include "platform/cp437.h"
 
@@ -70,7 +71,9 @@ Outcome import_bytes(const std::string& bytes, ContactFormat format = ContactFor
       one.record.categories = categories_by_name(contact, out.table, one.mapped);
     one.line = contact.line;
     out.contacts.push_back(one);
-    out.cards.emplace_back(contact.source);
+    out.cards.push_back(reader.format == ContactFormat::Vcard || contact.quorbel_own
+                            ? std::string(contact.source)
+                            : card_of_row(contact, reader.row_values, one.record));
   }
   out.format = reader.format;
   out.layout = reader.layout;

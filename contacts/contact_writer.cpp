@@ -211,8 +211,8 @@ void write_abook_entry(const AddressRecord& r, const CardEntry& e, const Categor
     emails.append(address);
   }
   abook_text("email", emails, out);
-  abook_text("address", e.extended.empty() ? e.whole.street : e.street_alone, out);
-  abook_text("address2", e.extended, out);
+  abook_text("address", e.lines.second.empty() ? e.whole.street : e.lines.street, out);
+  abook_text("address2", e.lines.second, out);
   abook_text("city", e.whole.city, out);
   abook_text("state", e.whole.region, out);
   abook_text("zip", e.whole.postcode, out);

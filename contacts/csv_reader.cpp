@@ -316,7 +316,5 @@ ReadStep read_csv_contact(ContactReader& r, Contact& c) {
     a.preference = (address_flags[g] & kPreferred) != 0 ? 1 : 0;
     c.addresses.push_back(a);
   }
-  // Quorbel's own rows are records already: they have no more to keep.
-  if (!quorbel) c.source = owned_text(c) = card_of_row(c, more);
   return ReadStep::Contact;
 }

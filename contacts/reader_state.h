@@ -52,7 +52,7 @@ struct ContactReader {
   std::string cells;                // the cells of one row, back to back
   std::vector<uint32_t> cell_ends;  // where each ends in `cells`
   bool first_row = true;
-  std::vector<RowValue> row_values;  // what a row holds beside its contact, for its card
+  std::vector<RowValue> row_values;  // what a CSV row or abook entry holds beside its contact, for its card
   int row_line = 0;  // where the last row read began
 };
 

@@ -42,7 +42,7 @@ std::string column_head(std::string_view name) {
 
 }  // namespace
 
-std::string card_of_row(const Contact& c, const std::vector<RowValue>& more) {
+std::string card_of_row(const Contact& c, const std::vector<RowValue>& more, const AddressRecord& record) {
   std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
   // N as the record took its names: a row that gives only a whole name
   // (abook's name=, a display name) has it split as the import split it.
@@ -78,9 +78,6 @@ std::string card_of_row(const Contact& c, const std::vector<RowValue>& more) {
   // The birthday as the record took it: a date as vCard writes one
   // (5/17/1975 as 1975-05-17), other text as it is, and Outlook's "0/0/00"
   // for none not at all.
-  AddressRecord record;
-  MappedContact birthday_mapped;
-  map_contact(c, record, birthday_mapped);
   std::string_view taken(record.birthday, field_length(record.birthday, sizeof record.birthday));
   if (!trim_blanks(c.birthday).empty() && !taken.empty())
     put(out, "BDAY", {birthday_is_date(taken) ? taken : c.birthday});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contacts/contact.h"
+#include "store/record.h"
 
 // A value of the row beside what the contact holds.
 struct RowValue {
@@ -20,8 +21,8 @@ struct RowValue {
   std::string_view value;
 };
 
-// The card, with CR LF line ends, folded, without a UID (the import gives
-// the record one).
-std::string card_of_row(const Contact& contact, const std::vector<RowValue>& more);
+// The card of a row that made `record`, with CR LF line ends, folded,
+// without a UID (the import gives the record one).
+std::string card_of_row(const Contact& contact, const std::vector<RowValue>& more, const AddressRecord& record);
 
 #endif  // QUORBEL_CONTACTS_ROW_CARD_H

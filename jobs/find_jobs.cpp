@@ -129,22 +129,24 @@ int run_show(const JobContext& context, const std::string& which) {
   return kJobDone;
 }
 
-// Whether `text` holds `part`, letter case aside.
-bool contains_nocase(const std::string& text, const std::string& part) {
-  return letters_lowered(text).find(letters_lowered(part)) != std::string::npos;
+// Whether `text` holds `lowered`, a text in small letters (letters_lowered),
+// letter case aside.
+bool holds_lowered(const std::string& text, const std::string& lowered) {
+  return letters_lowered(text).find(lowered) != std::string::npos;
 }
 
 int run_query(const JobContext& context, const std::string& text) {
   if (!open_job_list(context, false, false)) return kJobFailed;
   std::vector<std::string> lines;
+  const std::string wanted = letters_lowered(text);
   for (uint16_t n = 1; n <= state.record_count; ++n) {
     Card card = record_card(n);
     std::vector<CardEmail> emails = card_emails(card);
     if (emails.empty()) continue;
     std::string name = card_full_name(card);
     if (name.empty()) name = utf8_text(natural_name_line(*record_slot(n)));
-    bool match = contains_nocase(name, text);
-    for (const CardEmail& e : emails) match = match || contains_nocase(e.address, text);
+    bool match = holds_lowered(name, wanted);
+    for (const CardEmail& e : emails) match = match || holds_lowered(e.address, wanted);
     if (!match) continue;
     // A tab or a line end inside a value would break the line into other
     // fields; shown() makes them, and every other control character,

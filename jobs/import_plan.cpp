@@ -9,6 +9,7 @@
 #include "contacts/contact_reader.h"
 #include "contacts/csv_reader.h"
 #include "contacts/map_record.h"
+#include "contacts/row_card.h"
 #include "contacts/transliterate.h"
 #include "platform/cp437.h"
 #include "platform/text.h"
@@ -158,7 +159,12 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
       continue;
     }
     CardToKeep kept;
-    if (!c.source.empty()) {
+    // A CSV row or an abook entry keeps the card it makes; Quorbel's own
+    // rows are records already.
+    std::string_view source = c.source;
+    if (r.reader.format != ContactFormat::Vcard && !c.quorbel_own)
+      source = plan.converted.emplace_back(card_of_row(c, r.reader.row_values, record));
+    if (!source.empty()) {
       if (c.uid.size() <= kUidMax) kept.uid.assign(c.uid);
       auto planned = kept.uid.empty() ? r.uids.end() : r.uids.find(kept.uid);
       const bool in_list = !kept.uid.empty() && r.list_uids != nullptr && r.list_uids->count(kept.uid) != 0;
@@ -166,10 +172,7 @@ bool plan_file(const ImportFile& file, const ImportSettings& settings, Reading& 
         add_case(plan.report, kDuplicates, 1, record_name_line(record), "");
         continue;
       }
-      std::string_view card = c.source;
-      // A row's card is the contact's own text, which the next row reuses.
-      if (r.reader.format != ContactFormat::Vcard && card.size() <= kKeptCardMax)
-        card = plan.converted.emplace_back(card);
+      std::string_view card = source;
       if (planned != r.uids.end()) {
         // Another contact of this import has that UID (a program that gives
         // every card one and the same): this one gets a UID of its own, and
